@@ -1,0 +1,38 @@
+// Auto-reset events, unnamed or named, and the waits on one or many handles.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/handle.h"
+
+namespace plat {
+
+// Security for named objects; see OpenSecurityAttributes.
+struct SecurityAttributes;
+
+// Creates an auto-reset event. With a name, creates the named event or opens it
+// when it exists (in this or another process); names are case-sensitive.
+// Gives null on failure (GetLastError tells why).
+Handle NewEvent(const char* name, bool initiallySet,
+                   const SecurityAttributes* attributes = nullptr);
+bool SetEvent(Handle event);
+bool ResetEvent(Handle event);
+
+// Attributes that let any account of the machine open a named object where the
+// system has access control (on POSIX the objects stay the owner's). Built on
+// first use; null means default security.
+const SecurityAttributes* OpenSecurityAttributes();
+
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+constexpr uint32_t kWaitObject0 = 0;
+constexpr uint32_t kWaitTimeout = 258;
+constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
+
+// Waits until the handle is signalled or the time runs out. Taking an
+// auto-reset event resets it.
+uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs);
+// Waits until any one handle is signalled: kWaitObject0 + the lowest index that
+// could be taken, kWaitTimeout, or kWaitFailed. Only the handle reported is taken.
+uint32_t WaitForMultipleObjects(uint32_t count, const Handle* handles, uint32_t timeoutMs);
+
+}  // namespace plat

@@ -1,0 +1,125 @@
+#include "platform/event.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+
+#include "platform/event_posix.h"
+#include "platform/handle_posix.h"
+
+namespace plat {
+namespace posix {
+namespace {
+
+// An unnamed auto-reset event: an eventfd whose counter is read empty by the
+// waiter that takes it, so that two sets before a take count as one.
+struct EventObject {
+  HandleObject base;
+  int fd;
+  std::atomic<int> socketFd;
+};
+
+void EventPollTarget(HandleObject* object, int* fd, short* events) {
+  auto* event = reinterpret_cast<EventObject*>(object);
+  int socketFd = event->socketFd.load();
+  if (socketFd >= 0) {
+    *fd = socketFd;
+    *events = POLLIN | POLLRDHUP;
+  } else {
+    *fd = event->fd;
+    *events = POLLIN;
+  }
+}
+
+bool DrainEventFd(int fd) {
+  uint64_t count = 0;
+  return read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+}
+
+bool EventTake(HandleObject* object) {
+  auto* event = reinterpret_cast<EventObject*>(object);
+  if (event->socketFd.load() >= 0) return true;
+  return DrainEventFd(event->fd);
+}
+
+void EventDestroy(HandleObject* object) {
+  auto* event = reinterpret_cast<EventObject*>(object);
+  close(event->fd);
+  delete event;
+}
+
+const HandleOps kEventOps = {EventPollTarget, EventTake, EventDestroy};
+
+EventObject* AsEvent(Handle handle) {
+  HandleObject* object = FromHandle(handle);
+  if (object == nullptr || object->ops != &kEventOps) return nullptr;
+  return reinterpret_cast<EventObject*>(object);
+}
+
+Handle CreateUnnamedEvent(bool initiallySet) {
+  int fd = eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  auto* event = new (std::nothrow) EventObject{{&kEventOps}, fd, {-1}};
+  if (event == nullptr) {
+    close(fd);
+    SetLastError(kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  return ToHandle(&event->base);
+}
+
+}  // namespace
+
+bool AttachSocket(Handle handle, int socketFd) {
+  EventObject* event = AsEvent(handle);
+  if (event == nullptr) return false;
+  event->socketFd.store(socketFd);
+  return true;
+}
+
+void DetachSocket(Handle handle) {
+  if (EventObject* event = AsEvent(handle)) event->socketFd.store(-1);
+}
+
+// Named events live in event_named_posix.cc.
+Handle CreateNamedEvent(const char* name, bool initiallySet);
+bool IsNamedEvent(Handle handle);
+bool SetNamedEvent(Handle handle);
+bool ResetNamedEvent(Handle handle);
+
+}  // namespace posix
+
+Handle NewEvent(const char* name, bool initiallySet, const SecurityAttributes*) {
+  if (name != nullptr) return posix::CreateNamedEvent(name, initiallySet);
+  return posix::CreateUnnamedEvent(initiallySet);
+}
+
+bool SetEvent(Handle handle) {
+  if (posix::EventObject* event = posix::AsEvent(handle)) {
+    uint64_t one = 1;
+    // A full counter (EAGAIN) is still a set event.
+    return write(event->fd, &one, sizeof one) == sizeof one || errno == EAGAIN;
+  }
+  if (posix::IsNamedEvent(handle)) return posix::SetNamedEvent(handle);
+  SetLastError(kErrorInvalidHandle);
+  return false;
+}
+
+bool ResetEvent(Handle handle) {
+  if (posix::EventObject* event = posix::AsEvent(handle)) {
+    posix::DrainEventFd(event->fd);
+    return true;
+  }
+  if (posix::IsNamedEvent(handle)) return posix::ResetNamedEvent(handle);
+  SetLastError(kErrorInvalidHandle);
+  return false;
+}
+
+}  // namespace plat

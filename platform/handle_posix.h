@@ -1,0 +1,32 @@
+// The object behind a POSIX handle. Internal to the POSIX implementations of the
+// system layer: each kind of object (event, thread, change notification, a
+// descriptor handed over by a module) supplies its operations.
+#pragma once
+
+#include "platform/handle.h"
+
+namespace plat::posix {
+
+struct HandleObject;
+
+struct HandleOps {
+  // The descriptor a wait polls and the poll events that mean "signalled". A
+  // negative descriptor is never signalled.
+  void (*pollTarget)(HandleObject* object, int* fd, short* events);
+  // Called when the poll found the object signalled: true when the wait may end
+  // with it. An auto-reset event reads itself empty here and gives false when a
+  // waiter in another thread or process took it first.
+  bool (*take)(HandleObject* object);
+  // Releases everything the object holds, the object itself included.
+  void (*destroy)(HandleObject* object);
+};
+
+struct HandleObject {
+  const HandleOps* ops;
+};
+
+inline Handle ToHandle(HandleObject* object) { return object; }
+// Null for null and kInvalidHandle.
+HandleObject* FromHandle(Handle handle);
+
+}  // namespace plat::posix
