@@ -6,7 +6,7 @@
 namespace plat {
 
 struct WallClock {
-  int64_t seconds;       // since 1970-01-01 UTC
+  int64_t seconds;        // since 1970-01-01 UTC
   uint32_t milliseconds;  // 0 to 999
 };
 

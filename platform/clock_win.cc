@@ -13,8 +13,12 @@ WallClock GetWallClock() {
   return {static_cast<int64_t>(ms / 1000), static_cast<uint32_t>(ms % 1000)};
 }
 
-uint64_t GetTickCount() { return ::GetTickCount64(); }
+uint64_t GetTickCount() {
+  return ::GetTickCount64();
+}
 
-void Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+void Sleep(uint32_t milliseconds) {
+  ::Sleep(milliseconds);
+}
 
 }  // namespace plat

@@ -14,7 +14,7 @@ struct SecurityAttributes;
 // when it exists (in this or another process); names are case-sensitive.
 // Gives null on failure (GetLastError tells why).
 Handle NewEvent(const char* name, bool initiallySet,
-                   const SecurityAttributes* attributes = nullptr);
+                const SecurityAttributes* attributes = nullptr);
 bool SetEvent(Handle event);
 bool ResetEvent(Handle event);
 

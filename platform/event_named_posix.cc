@@ -8,12 +8,20 @@ Handle CreateNamedEvent(const char*, bool) {
   SetLastError(kErrorAccessDenied);
   return nullptr;
 }
-bool IsNamedEvent(Handle) { return false; }
-bool SetNamedEvent(Handle) { return false; }
-bool ResetNamedEvent(Handle) { return false; }
+bool IsNamedEvent(Handle) {
+  return false;
+}
+bool SetNamedEvent(Handle) {
+  return false;
+}
+bool ResetNamedEvent(Handle) {
+  return false;
+}
 
 }  // namespace plat::posix
 
 namespace plat {
-const SecurityAttributes* OpenSecurityAttributes() { return nullptr; }
+const SecurityAttributes* OpenSecurityAttributes() {
+  return nullptr;
+}
 }  // namespace plat

@@ -13,8 +13,12 @@ Handle NewEvent(const char* name, bool initiallySet, const SecurityAttributes* a
   return ::CreateEventA(sa, FALSE, initiallySet ? TRUE : FALSE, name);
 }
 
-bool SetEvent(Handle event) { return ::SetEvent(event) != 0; }
-bool ResetEvent(Handle event) { return ::ResetEvent(event) != 0; }
+bool SetEvent(Handle event) {
+  return ::SetEvent(event) != 0;
+}
+bool ResetEvent(Handle event) {
+  return ::ResetEvent(event) != 0;
+}
 
 uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs) {
   return ::WaitForSingleObject(handle, timeoutMs);

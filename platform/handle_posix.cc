@@ -23,7 +23,11 @@ bool CloseHandle(Handle handle) {
   return true;
 }
 
-uint32_t GetLastError() { return lastError; }
-void SetLastError(uint32_t code) { lastError = code; }
+uint32_t GetLastError() {
+  return lastError;
+}
+void SetLastError(uint32_t code) {
+  lastError = code;
+}
 
 }  // namespace plat

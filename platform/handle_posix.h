@@ -25,7 +25,9 @@ struct HandleObject {
   const HandleOps* ops;
 };
 
-inline Handle ToHandle(HandleObject* object) { return object; }
+inline Handle ToHandle(HandleObject* object) {
+  return object;
+}
 // Null for null and kInvalidHandle.
 HandleObject* FromHandle(Handle handle);
 

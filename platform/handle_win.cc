@@ -12,7 +12,11 @@ bool CloseHandle(Handle handle) {
   return ::CloseHandle(handle) != 0;
 }
 
-uint32_t GetLastError() { return ::GetLastError(); }
-void SetLastError(uint32_t code) { ::SetLastError(code); }
+uint32_t GetLastError() {
+  return ::GetLastError();
+}
+void SetLastError(uint32_t code) {
+  ::SetLastError(code);
+}
 
 }  // namespace plat

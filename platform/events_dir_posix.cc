@@ -1,0 +1,71 @@
+#include "platform/events_dir_posix.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/handle.h"
+
+namespace plat::posix {
+namespace {
+
+bool IsPlainByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+
+uint64_t Fnv1a64(const std::string& bytes) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+bool EventsDirectory(std::string* path) {
+  if (const char* dir = getenv("PELORIN_EVENTS_DIR"); dir != nullptr && *dir != '\0') {
+    *path = dir;
+  } else if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+    *path = std::string(runtime) + "/pelorin-events";
+  } else {
+    *path = "/tmp/pelorin-events-" + std::to_string(getuid());
+  }
+  if (mkdir(path->c_str(), 0700) != 0 && errno != EEXIST) {
+    SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  struct stat info;
+  if (lstat(path->c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+std::string ObjectFileName(const std::string& name) {
+  std::string file;
+  for (unsigned char c : name) {
+    if (IsPlainByte(c)) {
+      file += static_cast<char>(c);
+    } else {
+      char hex[4];
+      snprintf(hex, sizeof hex, "%%%02X", c);
+      file += hex;
+    }
+  }
+  if (file.size() > 200) {
+    char hash[17];
+    snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a64(name)));
+    file = file.substr(0, 183) + "~" + hash;
+  }
+  return file;
+}
+
+}  // namespace plat::posix
