@@ -1,0 +1,93 @@
+// TCP sockets over IPv4 with the Windows Sockets semantics and error numbers:
+// start-up and clean-up, blocking sends and receives, shutdown and linger, the
+// non-blocking mode, and the event selection of FD_READ and FD_CLOSE.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/handle.h"
+
+namespace plat::net {
+
+using Socket = uintptr_t;
+constexpr Socket kInvalidSocket = ~static_cast<Socket>(0);
+constexpr int kSocketError = -1;
+
+// Windows Sockets error numbers, as LastError gives them.
+constexpr int kWsaEInterrupted = 10004;
+constexpr int kWsaEInvalid = 10022;
+constexpr int kWsaEWouldBlock = 10035;
+constexpr int kWsaENotSocket = 10038;
+constexpr int kWsaEMessageSize = 10040;
+constexpr int kWsaEAddressInUse = 10048;
+constexpr int kWsaENetDown = 10050;
+constexpr int kWsaENetUnreachable = 10051;
+constexpr int kWsaEConnAborted = 10053;
+constexpr int kWsaEConnReset = 10054;
+constexpr int kWsaENoBuffers = 10055;
+constexpr int kWsaENotConnected = 10057;
+constexpr int kWsaEShutdown = 10058;
+constexpr int kWsaETimedOut = 10060;
+constexpr int kWsaEConnRefused = 10061;
+constexpr int kWsaEHostUnreachable = 10065;
+constexpr int kWsaNotInitialised = 10093;
+
+// Network event bits and their places in NetworkEvents::errors.
+constexpr long kFdRead = 0x01;
+constexpr long kFdClose = 0x20;
+constexpr int kFdReadBit = 0;
+constexpr int kFdCloseBit = 5;
+constexpr int kFdMaxEvents = 10;
+
+constexpr int kShutdownReceive = 0;
+constexpr int kShutdownSend = 1;
+constexpr int kShutdownBoth = 2;
+
+// WSAStartup and WSACleanup: 0 on success. The granted version is major in the low
+// byte, minor in the high byte, as Windows gives it (2.0 is 0x0002).
+int Startup(uint16_t requestedVersion, uint16_t* grantedVersion);
+int Cleanup();
+// The error of the calling thread's last failed socket call.
+int LastError();
+
+// socket(AF_INET, SOCK_STREAM, IPPROTO_TCP); kInvalidSocket on failure.
+Socket OpenTcpSocket();
+// Addresses and ports in network byte order, as inet_addr and HostToNet16 give them.
+int Connect(Socket socket, uint32_t address, uint16_t port);
+int Bind(Socket socket, uint32_t address, uint16_t port);
+int Listen(Socket socket, int backlog);
+Socket Accept(Socket socket);
+// The port the socket is bound to, in host byte order (for a listener bound to 0).
+int LocalPort(Socket socket, uint16_t* port);
+int Send(Socket socket, const char* data, int length);
+int Recv(Socket socket, char* buffer, int length);
+int Shutdown(Socket socket, int how);
+int CloseSocket(Socket socket);
+// SO_LINGER with l_onoff and l_linger.
+int SetLinger(Socket socket, bool on, uint16_t seconds);
+// ioctlsocket FIONBIO.
+int SetNonBlocking(Socket socket, bool on);
+
+// WSAEventSelect: with events not 0 the event is signalled while one of them is
+// pending and the socket becomes non-blocking; 0 ends the association (the socket
+// stays non-blocking until SetNonBlocking turns that off).
+int EventSelect(Socket socket, Handle event, long events);
+
+struct NetworkEvents {
+  long events;
+  int errors[kFdMaxEvents];
+};
+// WSAEnumNetworkEvents: FD_READ while data is waiting; FD_CLOSE with error 0
+// (orderly close) or the Windows Sockets code once no data remains. Resets the event.
+int EnumNetworkEvents(Socket socket, Handle event, NetworkEvents* events);
+
+// Waits until the socket is readable (data, a connection to accept, or its close):
+// 1 readable, 0 time-out, kSocketError on failure. For servers and tests.
+int WaitReadable(Socket socket, uint32_t timeoutMs);
+
+uint16_t HostToNet16(uint16_t value);
+uint32_t HostToNet32(uint32_t value);
+// 127.0.0.1 in network byte order.
+uint32_t LoopbackAddress();
+
+}  // namespace plat::net
