@@ -20,7 +20,8 @@ bool ResetEvent(Handle event);
 
 // Attributes that let any account of the machine open a named object where the
 // system has access control (on POSIX the objects stay the owner's). Built on
-// first use; null means default security.
+// first use, never null, valid for the life of the process; where no security
+// descriptor can be made they carry none, which means default security.
 const SecurityAttributes* OpenSecurityAttributes();
 
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;

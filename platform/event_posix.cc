@@ -88,12 +88,6 @@ void DetachSocket(Handle handle) {
   if (EventObject* event = AsEvent(handle)) event->socketFd.store(-1);
 }
 
-// Named events live in event_named_posix.cc.
-Handle CreateNamedEvent(const char* name, bool initiallySet);
-bool IsNamedEvent(Handle handle);
-bool SetNamedEvent(Handle handle);
-bool ResetNamedEvent(Handle handle);
-
 }  // namespace posix
 
 Handle NewEvent(const char* name, bool initiallySet, const SecurityAttributes*) {
