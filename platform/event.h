@@ -11,7 +11,9 @@ namespace plat {
 struct SecurityAttributes;
 
 // Creates an auto-reset event. With a name, creates the named event or opens it
-// when it exists (in this or another process); names are case-sensitive.
+// when it exists (in this or another process; the last error is then
+// kErrorAlreadyExists and the initial state is not applied); names are
+// case-sensitive, and an empty name is no name.
 // Gives null on failure (GetLastError tells why).
 Handle NewEvent(const char* name, bool initiallySet,
                 const SecurityAttributes* attributes = nullptr);

@@ -91,7 +91,8 @@ void DetachSocket(Handle handle) {
 }  // namespace posix
 
 Handle NewEvent(const char* name, bool initiallySet, const SecurityAttributes*) {
-  if (name != nullptr) return posix::CreateNamedEvent(name, initiallySet);
+  // As on Windows, an empty name makes an unnamed event.
+  if (name != nullptr && *name != '\0') return posix::CreateNamedEvent(name, initiallySet);
   return posix::CreateUnnamedEvent(initiallySet);
 }
 

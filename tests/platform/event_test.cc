@@ -77,9 +77,11 @@ TEST(NamedEvent, SetLastsWhileAnyHolderHasItAndVanishesWithTheLast) {
 TEST(NamedEvent, InitialStateCountsOnlyForTheCreator) {
   std::string name = testnames::Unique("initial");
   Handle a = plat::NewEvent(name.c_str(), true);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(Taken(a));
   Handle b = plat::NewEvent(name.c_str(), true);
-  EXPECT_TRUE(Taken(b));
-  EXPECT_FALSE(Taken(a)) << "opening with the initial state set must not set it again";
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(Taken(a)) << "opening with the initial state set must not set it";
   plat::CloseHandle(a);
   plat::CloseHandle(b);
 }
@@ -114,6 +116,18 @@ TEST(NamedEvent, SetThroughAnotherHandleWakesAWaitingThread) {
   plat::CloseHandle(thread);
   plat::CloseHandle(waited);
   plat::CloseHandle(setter);
+}
+
+TEST(Event, AnEmptyNameIsNoName) {
+  Handle a = plat::NewEvent("", false);
+  Handle b = plat::NewEvent("", false);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  plat::SetEvent(a);
+  EXPECT_FALSE(Taken(b));
+  EXPECT_TRUE(Taken(a));
+  plat::CloseHandle(a);
+  plat::CloseHandle(b);
 }
 
 TEST(Event, SetAndResetRefuseWhatIsNotAnEvent) {
