@@ -65,8 +65,10 @@ bool ReadClient(ServerState& state, MessageReader& reader, const char** why) {
   int rc;
   while ((rc = TakeMessage(reader, &message)) == 1) {
     Print(state, FormatReceived(message));
-    NoteReceived(state, message);
+    // Answered before an expect sees it, so a script's next message follows the
+    // answer on the wire.
     Answer(state, message);
+    NoteReceived(state, message);
   }
   if (rc < 0) return *why = "a message without end", false;
   return true;
