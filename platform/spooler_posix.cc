@@ -129,6 +129,25 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
   return true;
 }
 
+// The printer of that name: its own file NAME.printer when that holds it (so a
+// lookup need not read every printer of a large spooler), else the first file in
+// spooler order that does. Printer names are unique, as in any spooler.
+bool FindPrinter(const std::string& dir, const std::string& name, PrinterFile* file) {
+  bool plainFileName = !name.empty() && name != "." && name != ".." &&
+                       name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+  if (plainFileName && posix::ReadPrinterFile(dir + "/printers/" + name + ".printer", file) &&
+      file->name == name) {
+    return true;
+  }
+  for (PrinterFile& candidate : posix::ReadPrinters(dir)) {
+    if (candidate.name != name) continue;
+    *file = std::move(candidate);
+    return true;
+  }
+  SetLastError(kErrorInvalidPrinterName);
+  return false;
+}
+
 bool OpenByName(const std::string& name, PrinterHandle* printer) {
   if (printer == nullptr) {
     SetLastError(kErrorInvalidParameter);
@@ -140,35 +159,27 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
     SetLastError(kErrorInvalidPrinterName);
     return false;
   }
-  for (const PrinterFile& file : posix::ReadPrinters(dir)) {
-    if (file.name != name) continue;
-    if (file.openFails) {
-      SetLastError(kErrorAccessDenied);
-      return false;
-    }
-    *printer = new (std::nothrow) PrinterObject{dir, name, file.path};
-    if (*printer == nullptr) {
-      SetLastError(kErrorNotEnoughMemory);
-      return false;
-    }
-    return true;
+  PrinterFile file;
+  if (!FindPrinter(dir, name, &file)) return false;
+  if (file.openFails) {
+    SetLastError(kErrorAccessDenied);
+    return false;
   }
-  SetLastError(kErrorInvalidPrinterName);
-  return false;
+  *printer = new (std::nothrow) PrinterObject{dir, name, file.path};
+  if (*printer == nullptr) {
+    SetLastError(kErrorNotEnoughMemory);
+    return false;
+  }
+  return true;
 }
 
 // The printer's file as it is now: where it was last found, else wherever a file
 // with its name is now.
 bool RereadPrinter(PrinterObject* printer, PrinterFile* file) {
   if (posix::ReadPrinterFile(printer->path, file) && file->name == printer->name) return true;
-  for (PrinterFile& candidate : posix::ReadPrinters(printer->dir)) {
-    if (candidate.name != printer->name) continue;
-    printer->path = candidate.path;
-    *file = std::move(candidate);
-    return true;
-  }
-  SetLastError(kErrorInvalidPrinterName);
-  return false;
+  if (!FindPrinter(printer->dir, printer->name, file)) return false;
+  printer->path = file->path;
+  return true;
 }
 
 bool EqualsAscii(const char16_t* text, const char* lower) {
