@@ -101,6 +101,10 @@ bool EnumPrintersAnsi(uint32_t flags, const char* name, uint32_t level, void* bu
 }
 
 bool OpenPrinterWide(const char16_t* name, PrinterHandle* printer) {
+  if (printer == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   HANDLE opened = nullptr;
   bool ok = ::OpenPrinterW(Wide(name), &opened, nullptr) != 0;
   *printer = ok ? reinterpret_cast<PrinterHandle>(opened) : nullptr;
@@ -108,6 +112,10 @@ bool OpenPrinterWide(const char16_t* name, PrinterHandle* printer) {
 }
 
 bool OpenPrinterAnsi(const char* name, PrinterHandle* printer) {
+  if (printer == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   HANDLE opened = nullptr;
   bool ok = ::OpenPrinterA(const_cast<char*>(name), &opened, nullptr) != 0;
   *printer = ok ? reinterpret_cast<PrinterHandle>(opened) : nullptr;
