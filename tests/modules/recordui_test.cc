@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -33,7 +34,10 @@ std::string ReadAll(const fs::path& path) {
 class RecordUi : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("recordui_test_" + std::to_string(plat::GetTickCount()));
+    // Test cases run side by side in separate processes: each needs its own place.
+    dir_ = fs::temp_directory_path() /
+           ("recordui_test_" + std::to_string(std::random_device{}()) + "_" +
+            std::to_string(plat::GetTickCount()));
     fs::create_directories(dir_);
     log_ = dir_ / "calls.log";
     end_ = dir_ / "end";
