@@ -133,17 +133,17 @@ void ClearIcon(AlertRecord* record) {
 
 class QueueLock {
  public:
-  explicit QueueLock(AlertWaitQueue& queue) : lock_(queue.lock.get()) {
-    if (lock_ != nullptr) lock_->lock();
+  explicit QueueLock(AlertWaitQueue& queue) : lock_(queue.lockCreated ? &queue.lock : nullptr) {
+    if (lock_ != nullptr) plat::EnterLock(lock_);
   }
   ~QueueLock() { Unlock(); }
   void Unlock() {
-    if (lock_ != nullptr) lock_->unlock();
+    if (lock_ != nullptr) plat::LeaveLock(lock_);
     lock_ = nullptr;
   }
 
  private:
-  std::mutex* lock_;
+  plat::Lock* lock_;
 };
 
 // Under the lock the caller holds.
@@ -202,11 +202,17 @@ void ResetAlertsState() {
 }
 
 void CreateAlertListLock() {
-  if (!alertsState.waitQueue.lock) alertsState.waitQueue.lock.reset(new (std::nothrow) std::mutex);
+  AlertWaitQueue& queue = alertsState.waitQueue;
+  if (queue.lockCreated) return;
+  plat::InitLock(&queue.lock);
+  queue.lockCreated = true;
 }
 
 void DeleteAlertListLock() {
-  alertsState.waitQueue.lock.reset();
+  AlertWaitQueue& queue = alertsState.waitQueue;
+  if (!queue.lockCreated) return;
+  plat::DestroyLock(&queue.lock);
+  queue.lockCreated = false;
 }
 
 AlertRecord* NewAlertRecord() {

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "client/protocol/framing.h"
 #include "client/protocol/text_conversion.h"
 #include "modules/alert_ui.h"
 #include "platform/net.h"
+#include "platform/thread.h"
 
 namespace pelorin {
 
@@ -47,7 +47,8 @@ struct AlertWaitQueue {
   AlertRecord* slots[kAlertWaitSlots] = {};
   int count = 0;
   // Created when the client starts and deleted when it ends.
-  std::unique_ptr<std::mutex> lock;
+  plat::Lock lock;
+  bool lockCreated = false;
 };
 
 struct AlertsState {
