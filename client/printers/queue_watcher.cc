@@ -85,7 +85,8 @@ bool GrowTable(WatchEntry* entry) {
   WatchTable& table = watcher.table;
   std::unique_ptr<WatchEntry*[]> grown(new (std::nothrow) WatchEntry*[table.count + 1]);
   if (!grown) return false;
-  for (uint32_t k = 0; k < table.count; ++k) grown[k] = table.entries[k];
+  for (uint32_t k = 0; k < table.count; ++k)
+    grown[k] = table.entries[k];
   grown[table.count] = entry;
   table.entries = std::move(grown);
   ++table.count;
