@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "client/core/settings.h"
@@ -17,8 +19,10 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
 #if !defined(_WIN32)
+    std::random_device random;
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     file_ = std::filesystem::temp_directory_path() /
-            ("pelorin-registry-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".reg");
+            ("pelorin-registry-" + std::to_string(stamp) + "-" + std::to_string(random()) + ".reg");
     std::filesystem::remove(file_);
     registry_ = std::make_unique<ScopedEnvVar>("PELORIN_REGISTRY", file_.string().c_str());
 #endif
