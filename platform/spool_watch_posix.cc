@@ -104,10 +104,13 @@ void* ReaderThread(void* argument) {
   }
 }
 
+// Keeps errno, which tells why a watch could not be made.
 void DestroyWatch(DirWatch* watch) {
+  int error = errno;
   if (watch->inotifyFd >= 0) close(watch->inotifyFd);
   if (watch->stopFd >= 0) close(watch->stopFd);
   delete watch;
+  errno = error;
 }
 
 DirWatch* StartWatch(const std::string& dir) {
@@ -190,9 +193,9 @@ Handle NewSpoolNotification(const std::string& dir, uint32_t filter) {
     if (watch != nullptr) registry.watches.emplace(dir, watch);
   }
   if (notification->fd < 0 || watch == nullptr) {
+    SetLastError(errno == ENOENT ? kErrorPathNotFound : kErrorNotEnoughMemory);
     if (notification->fd >= 0) close(notification->fd);
     delete notification;
-    SetLastError(kErrorNotEnoughMemory);
     return kInvalidHandle;
   }
   // Changes queued before now belong to the notifications that exist already.

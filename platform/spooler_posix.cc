@@ -1,5 +1,6 @@
 #include "platform/spooler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
