@@ -132,10 +132,7 @@ uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
   return next;
 }
 
-}  // namespace pelorin
-
-int ProgramMain(plat::Instance instance, const char* commandLine) {
-  using namespace pelorin;
+int ClientMain(plat::Instance instance, const char* commandLine) {
   CommandLine parsed = ParseCommandLine(commandLine);
   ClientState& state = State();
   state.startedAuto = parsed.startedAuto;
@@ -164,3 +161,5 @@ int ProgramMain(plat::Instance instance, const char* commandLine) {
   plat::net::Cleanup();
   return connection.lastResult;
 }
+
+}  // namespace pelorin
