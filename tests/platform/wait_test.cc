@@ -7,13 +7,15 @@ namespace {
 
 TEST(Wait, LowestSetIndexWinsAndOnlyItIsTaken) {
   plat::Handle events[3];
-  for (auto& e : events) e = plat::NewEvent(nullptr, false);
+  for (auto& e : events)
+    e = plat::NewEvent(nullptr, false);
   ASSERT_TRUE(plat::SetEvent(events[2]));
   ASSERT_TRUE(plat::SetEvent(events[1]));
   EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitObject0 + 1);
   EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitObject0 + 2);
   EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitTimeout);
-  for (auto e : events) plat::CloseHandle(e);
+  for (auto e : events)
+    plat::CloseHandle(e);
 }
 
 TEST(Wait, TwoSetsBeforeATakeAreOne) {
