@@ -11,7 +11,9 @@ namespace plat {
 struct SecurityAttributes;
 
 // Creates an auto-reset event. With a name, creates the named event or opens it
-// when it exists (in this or another process); names are case-sensitive.
+// when it exists (in this or another process; the last error is then
+// kErrorAlreadyExists and the initial state is not applied); names are
+// case-sensitive, and an empty name is no name.
 // Gives null on failure (GetLastError tells why).
 Handle NewEvent(const char* name, bool initiallySet,
                 const SecurityAttributes* attributes = nullptr);
@@ -20,7 +22,8 @@ bool ResetEvent(Handle event);
 
 // Attributes that let any account of the machine open a named object where the
 // system has access control (on POSIX the objects stay the owner's). Built on
-// first use; null means default security.
+// first use, never null, valid for the life of the process; where no security
+// descriptor can be made they carry none, which means default security.
 const SecurityAttributes* OpenSecurityAttributes();
 
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;

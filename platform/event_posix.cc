@@ -88,16 +88,11 @@ void DetachSocket(Handle handle) {
   if (EventObject* event = AsEvent(handle)) event->socketFd.store(-1);
 }
 
-// Named events live in event_named_posix.cc.
-Handle CreateNamedEvent(const char* name, bool initiallySet);
-bool IsNamedEvent(Handle handle);
-bool SetNamedEvent(Handle handle);
-bool ResetNamedEvent(Handle handle);
-
 }  // namespace posix
 
 Handle NewEvent(const char* name, bool initiallySet, const SecurityAttributes*) {
-  if (name != nullptr) return posix::CreateNamedEvent(name, initiallySet);
+  // As on Windows, an empty name makes an unnamed event.
+  if (name != nullptr && *name != '\0') return posix::CreateNamedEvent(name, initiallySet);
   return posix::CreateUnnamedEvent(initiallySet);
 }
 

@@ -11,4 +11,11 @@ namespace plat::posix {
 bool AttachSocket(Handle event, int socketFd);
 void DetachSocket(Handle event);
 
+// Named events (event_named_posix.cc). Opening an existing one sets the last
+// error to kErrorAlreadyExists, and its initial state is then not applied.
+Handle CreateNamedEvent(const char* name, bool initiallySet);
+bool IsNamedEvent(Handle handle);
+bool SetNamedEvent(Handle handle);
+bool ResetNamedEvent(Handle handle);
+
 }  // namespace plat::posix

@@ -13,6 +13,28 @@ Handle NewEvent(const char* name, bool initiallySet, const SecurityAttributes* a
   return ::CreateEventA(sa, FALSE, initiallySet ? TRUE : FALSE, name);
 }
 
+// Process-wide and never released: the attributes of named objects stay valid
+// for every later creation.
+const SecurityAttributes* OpenSecurityAttributes() {
+  static SecurityAttributes open = [] {
+    SecurityAttributes built{};
+    built.attributes.nLength = sizeof(SECURITY_ATTRIBUTES);
+    built.attributes.bInheritHandle = FALSE;
+    // A null DACL lets any account open the object; where the system has no
+    // security (9x family) the calls fail and default security stands.
+    void* descriptor = ::LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH);
+    if (descriptor != nullptr &&
+        ::InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+        ::SetSecurityDescriptorDacl(descriptor, TRUE, nullptr, FALSE)) {
+      built.attributes.lpSecurityDescriptor = descriptor;
+    } else if (descriptor != nullptr) {
+      ::LocalFree(descriptor);
+    }
+    return built;
+  }();
+  return &open;
+}
+
 bool SetEvent(Handle event) {
   return ::SetEvent(event) != 0;
 }

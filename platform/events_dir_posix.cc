@@ -18,6 +18,15 @@ bool IsPlainByte(unsigned char c) {
          c == '_' || c == '-';
 }
 
+struct EventsDirState {
+  std::string testPath;
+};
+
+EventsDirState& State() {
+  static EventsDirState state;
+  return state;
+}
+
 uint64_t Fnv1a64(const std::string& bytes) {
   uint64_t hash = 0xcbf29ce484222325ull;
   for (unsigned char c : bytes) {
@@ -29,8 +38,14 @@ uint64_t Fnv1a64(const std::string& bytes) {
 
 }  // namespace
 
+void SetEventsDirectoryForTesting(const std::string& path) {
+  State().testPath = path;
+}
+
 bool EventsDirectory(std::string* path) {
-  if (const char* dir = getenv("PELORIN_EVENTS_DIR"); dir != nullptr && *dir != '\0') {
+  if (!State().testPath.empty()) {
+    *path = State().testPath;
+  } else if (const char* dir = getenv("PELORIN_EVENTS_DIR"); dir != nullptr && *dir != '\0') {
     *path = dir;
   } else if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
     *path = std::string(runtime) + "/pelorin-events";
@@ -50,6 +65,7 @@ bool EventsDirectory(std::string* path) {
 }
 
 std::string ObjectFileName(const std::string& name) {
+  if (name == "." || name == "..") return name == "." ? "%2E" : "%2E%2E";
   std::string file;
   for (unsigned char c : name) {
     if (IsPlainByte(c)) {

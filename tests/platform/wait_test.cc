@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/thread.h"
+#include "tests/platform/test_names.h"
 
 namespace {
 
@@ -43,6 +47,85 @@ TEST(Wait, TimeoutWaitsAboutThatLong) {
   EXPECT_EQ(plat::WaitForSingleObject(e, 100), plat::kWaitTimeout);
   EXPECT_GE(plat::GetTickCount() - start, 90u);
   plat::CloseHandle(e);
+}
+
+TEST(Wait, ManyKindsInOneWaitLowestSignalledIndexWins) {
+  std::string name = testnames::Unique("mixed");
+  plat::Handle named = plat::NewEvent(name.c_str(), false);
+  plat::Handle unnamed = plat::NewEvent(nullptr, false);
+  plat::Handle thread = plat::StartThread([](void*) -> uint32_t { return 0; }, nullptr);
+  ASSERT_NE(named, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
+  plat::Handle handles[] = {unnamed, named, thread};
+
+  plat::SetEvent(named);
+  plat::SetEvent(unnamed);
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, handles, 0), plat::kWaitObject0 + 0);
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, handles, 0), plat::kWaitObject0 + 1);
+  // The ended thread is not taken: it wins every wait from now on.
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, handles, 0), plat::kWaitObject0 + 2);
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, handles, 0), plat::kWaitObject0 + 2);
+  EXPECT_EQ(plat::WaitForMultipleObjects(2, handles, 50), plat::kWaitTimeout);
+  for (auto h : handles)
+    plat::CloseHandle(h);
+}
+
+TEST(Wait, ASetLaterInTheWaitEndsIt) {
+  plat::Handle handles[] = {plat::NewEvent(nullptr, false), plat::NewEvent(nullptr, false)};
+  plat::Handle thread = plat::StartThread(
+      [](void* event) -> uint32_t {
+        plat::Sleep(50);
+        return plat::SetEvent(event) ? 0 : 1;
+      },
+      handles[1]);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(plat::WaitForMultipleObjects(2, handles, 5000), plat::kWaitObject0 + 1);
+  EXPECT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
+  plat::CloseHandle(thread);
+  for (auto h : handles)
+    plat::CloseHandle(h);
+}
+
+TEST(Wait, NoHandlesOrABadHandleFails) {
+  plat::Handle bad[] = {plat::kInvalidHandle};
+  EXPECT_EQ(plat::WaitForMultipleObjects(0, bad, 0), plat::kWaitFailed);
+  plat::Handle none[] = {nullptr};
+  EXPECT_EQ(plat::WaitForMultipleObjects(1, none, 0), plat::kWaitFailed);
+}
+
+// Two waiters on one auto-reset event, one set: exactly one of them wakes; the
+// other finds it taken and waits on to its time-out. Once with one shared
+// handle, once with a handle each of the same named event.
+TEST(Wait, OneSetWakesExactlyOneOfTwoWaiters) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    std::string name = testnames::Unique("two-waiters");
+    const char* eventName = named ? name.c_str() : nullptr;
+    plat::Handle first = plat::NewEvent(eventName, false);
+    plat::Handle second = named ? plat::NewEvent(eventName, false) : first;
+    ASSERT_NE(second, nullptr);
+    auto waiter = [](void* event) -> uint32_t { return plat::WaitForSingleObject(event, 1500); };
+    plat::Handle threads[] = {plat::StartThread(waiter, first), plat::StartThread(waiter, second)};
+    ASSERT_NE(threads[0], nullptr);
+    ASSERT_NE(threads[1], nullptr);
+    plat::Sleep(200);
+    plat::SetEvent(first);
+    int woken = 0;
+    int timedOut = 0;
+    for (plat::Handle thread : threads) {
+      ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
+      uint32_t code = 0;
+      ASSERT_TRUE(plat::ThreadExitCode(thread, &code));
+      woken += code == plat::kWaitObject0;
+      timedOut += code == plat::kWaitTimeout;
+      plat::CloseHandle(thread);
+    }
+    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(timedOut, 1);
+    if (named) plat::CloseHandle(second);
+    plat::CloseHandle(first);
+  }
 }
 
 }  // namespace

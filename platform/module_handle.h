@@ -1,0 +1,19 @@
+// The waitable value an outside module hands over, such as the one the alert UI
+// module's plInit gives: on POSIX a file descriptor that becomes readable once
+// signalled, on Windows a waitable handle. Wrapping it gives a Handle of this
+// layer that the waits accept.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/handle.h"
+
+namespace plat {
+
+// Null for 0 and negative values, or when the value cannot be wrapped. The
+// wrapper counts as signalled while the module's object is (reading nothing from
+// it); CloseHandle releases the wrapper only, never the module's object, which
+// stays the module's.
+Handle WrapModuleHandle(intptr_t value);
+
+}  // namespace plat

@@ -1,0 +1,267 @@
+#include "platform/spool_dir_posix.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "platform/spooler_seams.h"
+#include "platform/spooler_testing.h"
+
+namespace plat::spool {
+namespace posix {
+namespace {
+
+struct OverrideState {
+  std::mutex lock;
+  std::optional<std::string> spec;
+};
+OverrideState overrideState;
+
+std::string SpoolerSpec() {
+  {
+    std::lock_guard<std::mutex> hold(overrideState.lock);
+    if (overrideState.spec) return *overrideState.spec;
+  }
+  const char* env = std::getenv("PELORIN_SPOOLER");
+  return env ? env : "";
+}
+
+uint32_t ParseNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  uint32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+void ApplyLine(std::string_view line, PrinterFile* printer, bool* named) {
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return;
+  std::string_view key = line.substr(0, equals);
+  std::string_view value = line.substr(equals + 1);
+  if (key == "name") {
+    printer->name = value;
+    *named = true;
+  } else if (key == "driver") {
+    printer->driver = value;
+  } else if (key == "port") {
+    printer->port = value;
+  } else if (key == "attributes") {
+    printer->attributes = ParseNumber(value);
+  } else if (key == "status") {
+    printer->status = ParseNumber(value);
+  } else if (key == "jobs") {
+    printer->jobs = ParseNumber(value);
+  } else if (value == "fail") {
+    if (key == "open") printer->openFails = true;
+    if (key == "getprinter") printer->getPrinterFails = true;
+    if (key == "notify") printer->notifyFails = true;
+  }
+}
+
+void StripLineEnd(std::string* line) {
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+}
+
+// Decodes one UTF-8 sequence at text[*at]; malformed input gives U+FFFD and
+// moves on by one byte.
+char32_t NextCodePoint(const std::string& text, size_t* at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(*at);
+  int length = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 0;
+  if (length == 0 || *at + length > text.size()) {
+    ++*at;
+    return 0xFFFD;
+  }
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    unsigned char next = byte(*at + i);
+    if ((next & 0xC0) != 0x80) {
+      ++*at;
+      return 0xFFFD;
+    }
+    code = (code << 6) | (next & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+    ++*at;
+    return 0xFFFD;
+  }
+  *at += length;
+  return code;
+}
+
+void AppendUtf8(char32_t code, std::string* out) {
+  if (code < 0x80) {
+    out->push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+}  // namespace
+
+bool CurrentSpoolDirectory(std::string* dir) {
+  std::string spec = SpoolerSpec();
+  if (spec.rfind("dir:", 0) != 0 || spec.size() == 4) return false;
+  *dir = spec.substr(4);
+  return true;
+}
+
+bool ReadPrinterFile(const std::string& path, PrinterFile* printer) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  PrinterFile read;
+  read.path = path;
+  bool named = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    StripLineEnd(&line);
+    ApplyLine(line, &read, &named);
+  }
+  if (!named) return false;
+  *printer = std::move(read);
+  return true;
+}
+
+std::vector<PrinterFile> ReadPrinters(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(dir) / "printers", error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    // Only finished files: a writer's temporary file has another ending.
+    if (name.size() > 8 && name.ends_with(".printer")) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<PrinterFile> printers;
+  for (const std::string& name : names) {
+    PrinterFile printer;
+    if (ReadPrinterFile(dir + "/printers/" + name, &printer))
+      printers.push_back(std::move(printer));
+  }
+  return printers;
+}
+
+bool ReadDefaultEntry(const std::string& dir, std::string* entry) {
+  std::ifstream in(dir + "/default", std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  StripLineEnd(&line);
+  *entry = std::move(line);
+  return true;
+}
+
+std::u16string Utf8ToUtf16(const std::string& text) {
+  std::u16string out;
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = NextCodePoint(text, &at);
+    if (code >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;
+    }
+    AppendUtf8(code, &out);
+  }
+  return out;
+}
+
+std::string Utf8ToAnsi(const std::string& text) {
+  std::string out;
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = NextCodePoint(text, &at);
+    size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(code), &state);
+    if (length == static_cast<size_t>(-1)) {
+      state = std::mbstate_t{};
+      out.push_back('?');
+    } else {
+      out.append(bytes, length);
+    }
+  }
+  return out;
+}
+
+std::string AnsiToUtf8(const std::string& text) {
+  std::string out;
+  std::mbstate_t state{};
+  for (size_t at = 0; at < text.size();) {
+    wchar_t wide = 0;
+    size_t length = std::mbrtowc(&wide, text.data() + at, text.size() - at, &state);
+    if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) {
+      state = std::mbstate_t{};
+      AppendUtf8(0xFFFD, &out);
+      ++at;
+      continue;
+    }
+    AppendUtf8(static_cast<char32_t>(wide), &out);
+    at += length == 0 ? 1 : length;
+  }
+  return out;
+}
+
+}  // namespace posix
+
+namespace testing {
+bool SetSpoolerOverride(const char* spec) {
+  std::lock_guard<std::mutex> hold(posix::overrideState.lock);
+  if (spec == nullptr) {
+    posix::overrideState.spec.reset();
+  } else {
+    posix::overrideState.spec = spec;
+  }
+  return true;
+}
+}  // namespace testing
+
+namespace seams {
+void ResetPlatformSeams() {
+  testing::SetSpoolerOverride(nullptr);
+}
+}  // namespace seams
+
+}  // namespace plat::spool

@@ -1,0 +1,37 @@
+#include <atomic>
+
+#include "platform/spooler_seams.h"
+#include "platform/spooler_testing.h"
+
+namespace plat::spool {
+namespace {
+
+struct SeamState {
+  std::atomic<int> forcedInsufficient{0};
+};
+SeamState seamState;
+
+}  // namespace
+
+namespace seams {
+bool TakeForcedInsufficientBuffer() {
+  int left = seamState.forcedInsufficient.load();
+  while (left > 0) {
+    if (seamState.forcedInsufficient.compare_exchange_weak(left, left - 1)) return true;
+  }
+  return false;
+}
+}  // namespace seams
+
+namespace testing {
+void ForceInsufficientBuffer(int times) {
+  seamState.forcedInsufficient.store(times > 0 ? times : 0);
+}
+
+void ResetSpoolerSeams() {
+  seamState.forcedInsufficient.store(0);
+  seams::ResetPlatformSeams();
+}
+}  // namespace testing
+
+}  // namespace plat::spool

@@ -1,0 +1,294 @@
+#include "platform/spooler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/spool_dir_posix.h"
+#include "platform/spool_watch_posix.h"
+#include "platform/spooler_seams.h"
+
+namespace plat::spool {
+
+struct PrinterObject {
+  std::string dir;
+  std::string name;  // UTF-8, as in its file
+  std::string path;  // where it was last found
+};
+
+namespace {
+
+using posix::PrinterFile;
+
+constexpr uint32_t kErrorNotSupported = 50;
+
+template <typename Char>
+std::basic_string<Char> SpoolerText(const std::string& utf8);
+template <>
+std::u16string SpoolerText<char16_t>(const std::string& utf8) {
+  return posix::Utf8ToUtf16(utf8);
+}
+template <>
+std::string SpoolerText<char>(const std::string& utf8) {
+  return posix::Utf8ToAnsi(utf8);
+}
+
+template <typename Char>
+struct RecordTexts {
+  std::basic_string<Char> name, driver, port;
+};
+
+// Level-2 records as the system lays them out: the records, then one empty text
+// that every unused text field points to, then each record's own texts.
+template <typename Info, typename Char>
+struct Packing {
+  std::vector<const PrinterFile*> printers;
+  std::vector<RecordTexts<Char>> texts;
+  size_t size = 0;
+
+  void Measure(const std::vector<PrinterFile>& from) {
+    size = from.size() * sizeof(Info) + sizeof(Char);
+    for (const PrinterFile& printer : from) {
+      printers.push_back(&printer);
+      RecordTexts<Char> record{SpoolerText<Char>(printer.name), SpoolerText<Char>(printer.driver),
+                               SpoolerText<Char>(printer.port)};
+      size += (record.name.size() + record.driver.size() + record.port.size() + 3) * sizeof(Char);
+      texts.push_back(std::move(record));
+    }
+  }
+
+  static Char* Put(const std::basic_string<Char>& text, unsigned char** at) {
+    auto* place = reinterpret_cast<Char*>(*at);
+    std::memcpy(place, text.c_str(), (text.size() + 1) * sizeof(Char));
+    *at += (text.size() + 1) * sizeof(Char);
+    return place;
+  }
+
+  void Fill(unsigned char* buffer) const {
+    unsigned char* at = buffer + printers.size() * sizeof(Info);
+    Char* empty = Put({}, &at);
+    for (size_t i = 0; i < printers.size(); ++i) {
+      Info info{};
+      info.pPrinterName = Put(texts[i].name, &at);
+      info.pDriverName = Put(texts[i].driver, &at);
+      info.pPortName = Put(texts[i].port, &at);
+      info.pShareName = info.pComment = info.pLocation = empty;
+      info.pSepFile = info.pPrintProcessor = info.pDatatype = info.pParameters = empty;
+      info.Attributes = printers[i]->attributes;
+      info.Status = printers[i]->status;
+      info.cJobs = printers[i]->jobs;
+      std::memcpy(buffer + i * sizeof(Info), &info, sizeof info);
+    }
+  }
+};
+
+// The sized-call protocol shared by the enumeration and GetPrinter.
+template <typename Info, typename Char>
+bool PackRecords(const std::vector<PrinterFile>& printers, void* buffer, uint32_t size,
+                 uint32_t* needed, bool forceShort) {
+  Packing<Info, Char> packing;
+  packing.Measure(printers);
+  if (printers.empty()) packing.size = 0;
+  if (packing.size > std::numeric_limits<uint32_t>::max()) {
+    SetLastError(kErrorNotEnoughMemory);
+    return false;
+  }
+  *needed = static_cast<uint32_t>(packing.size);
+  if (buffer == nullptr) size = 0;
+  if (packing.size > size || forceShort) {
+    SetLastError(kErrorInsufficientBuffer);
+    return false;
+  }
+  if (!printers.empty()) packing.Fill(static_cast<unsigned char*>(buffer));
+  return true;
+}
+
+template <typename Info, typename Char>
+bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint32_t* needed,
+               uint32_t* returned) {
+  if (needed == nullptr || returned == nullptr) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  *returned = 0;
+  if (level != 2) {
+    SetLastError(kErrorInvalidLevel);
+    return false;
+  }
+  // The spool directory's printers are all local ones.
+  std::vector<PrinterFile> printers;
+  std::string dir;
+  if ((flags & PRINTER_ENUM_LOCAL) && posix::CurrentSpoolDirectory(&dir)) {
+    printers = posix::ReadPrinters(dir);
+  }
+  bool forceShort = buffer != nullptr && size > 0 && seams::TakeForcedInsufficientBuffer();
+  if (!PackRecords<Info, Char>(printers, buffer, size, needed, forceShort)) return false;
+  *returned = static_cast<uint32_t>(printers.size());
+  return true;
+}
+
+// The printer of that name: its own file NAME.printer when that holds it (so a
+// lookup need not read every printer of a large spooler), else the first file in
+// spooler order that does. Printer names are unique, as in any spooler.
+bool FindPrinter(const std::string& dir, const std::string& name, PrinterFile* file) {
+  bool plainFileName = !name.empty() && name != "." && name != ".." &&
+                       name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+  if (plainFileName && posix::ReadPrinterFile(dir + "/printers/" + name + ".printer", file) &&
+      file->name == name) {
+    return true;
+  }
+  for (PrinterFile& candidate : posix::ReadPrinters(dir)) {
+    if (candidate.name != name) continue;
+    *file = std::move(candidate);
+    return true;
+  }
+  SetLastError(kErrorInvalidPrinterName);
+  return false;
+}
+
+bool OpenByName(const std::string& name, PrinterHandle* printer) {
+  if (printer == nullptr) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  *printer = nullptr;
+  std::string dir;
+  if (!posix::CurrentSpoolDirectory(&dir)) {
+    SetLastError(kErrorInvalidPrinterName);
+    return false;
+  }
+  PrinterFile file;
+  if (!FindPrinter(dir, name, &file)) return false;
+  if (file.openFails) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  *printer = new (std::nothrow) PrinterObject{dir, name, file.path};
+  if (*printer == nullptr) {
+    SetLastError(kErrorNotEnoughMemory);
+    return false;
+  }
+  return true;
+}
+
+// The printer's file as it is now: where it was last found, else wherever a file
+// with its name is now.
+bool RereadPrinter(PrinterObject* printer, PrinterFile* file) {
+  if (posix::ReadPrinterFile(printer->path, file) && file->name == printer->name) return true;
+  if (!FindPrinter(printer->dir, printer->name, file)) return false;
+  printer->path = file->path;
+  return true;
+}
+
+bool EqualsAscii(const char16_t* text, const char* lower) {
+  if (text == nullptr) return false;
+  for (; *lower != 0; ++text, ++lower) {
+    char16_t c = *text >= u'A' && *text <= u'Z' ? *text - u'A' + u'a' : *text;
+    if (c != static_cast<unsigned char>(*lower)) return false;
+  }
+  return *text == 0;
+}
+
+}  // namespace
+
+bool EnumPrintersWide(uint32_t flags, const char16_t*, uint32_t level, void* buffer, uint32_t size,
+                      uint32_t* needed, uint32_t* returned) {
+  return Enumerate<PrinterInfo2W, char16_t>(flags, level, buffer, size, needed, returned);
+}
+
+bool EnumPrintersAnsi(uint32_t flags, const char*, uint32_t level, void* buffer, uint32_t size,
+                      uint32_t* needed, uint32_t* returned) {
+  return Enumerate<PrinterInfo2A, char>(flags, level, buffer, size, needed, returned);
+}
+
+bool OpenPrinterWide(const char16_t* name, PrinterHandle* printer) {
+  if (name == nullptr) {
+    if (printer != nullptr) *printer = nullptr;
+    SetLastError(kErrorInvalidPrinterName);
+    return false;
+  }
+  return OpenByName(posix::Utf16ToUtf8(name), printer);
+}
+
+bool OpenPrinterAnsi(const char* name, PrinterHandle* printer) {
+  if (name == nullptr) {
+    if (printer != nullptr) *printer = nullptr;
+    SetLastError(kErrorInvalidPrinterName);
+    return false;
+  }
+  return OpenByName(posix::AnsiToUtf8(name), printer);
+}
+
+bool ClosePrinter(PrinterHandle printer) {
+  if (printer == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  delete printer;
+  return true;
+}
+
+bool GetPrinterAnsi(PrinterHandle printer, uint32_t level, void* buffer, uint32_t size,
+                    uint32_t* needed) {
+  if (printer == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  if (needed == nullptr) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  if (level != 2) {
+    SetLastError(kErrorInvalidLevel);
+    return false;
+  }
+  std::vector<PrinterFile> file(1);
+  if (!RereadPrinter(printer, &file[0])) return false;
+  if (file[0].getPrinterFails) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  return PackRecords<PrinterInfo2A, char>(file, buffer, size, needed, false);
+}
+
+Handle FirstChangeNotification(PrinterHandle printer, uint32_t filter) {
+  if (printer == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return kInvalidHandle;
+  }
+  PrinterFile file;
+  if (!RereadPrinter(printer, &file)) return kInvalidHandle;
+  if (file.notifyFails) {
+    SetLastError(kErrorNotSupported);
+    return kInvalidHandle;
+  }
+  return posix::NewSpoolNotification(printer->dir, filter);
+}
+
+bool NextChangeNotification(Handle notification, uint32_t* changeBits) {
+  return posix::RearmSpoolNotification(notification, changeBits);
+}
+
+bool CloseChangeNotification(Handle notification) {
+  return posix::CloseSpoolNotification(notification);
+}
+
+uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
+                              const char16_t* defaultText, char16_t* out, uint32_t capacity) {
+  if (out == nullptr || capacity == 0) return 0;
+  std::u16string text = defaultText ? defaultText : u"";
+  std::string dir, entry;
+  if (EqualsAscii(section, "windows") && EqualsAscii(key, "device") &&
+      posix::CurrentSpoolDirectory(&dir) && posix::ReadDefaultEntry(dir, &entry)) {
+    text = posix::Utf8ToUtf16(entry);
+  }
+  size_t length = std::min<size_t>(text.size(), capacity - 1);
+  std::memcpy(out, text.data(), length * sizeof(char16_t));
+  out[length] = 0;
+  return static_cast<uint32_t>(length);
+}
+
+}  // namespace plat::spool

@@ -1,0 +1,63 @@
+#include "platform/thread.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace plat {
+namespace {
+
+struct ThreadStart {
+  ThreadFunction function;
+  void* argument;
+};
+
+// Our thread functions use the C calling convention; the system calls WINAPI.
+DWORD WINAPI ThreadTrampoline(LPVOID parameter) {
+  ThreadStart start = *static_cast<ThreadStart*>(parameter);
+  delete static_cast<ThreadStart*>(parameter);
+  return start.function(start.argument);
+}
+
+CRITICAL_SECTION* AsSection(Lock* lock) {
+  static_assert(sizeof(CRITICAL_SECTION) <= sizeof(Lock::storage));
+  static_assert(alignof(CRITICAL_SECTION) <= alignof(Lock));
+  return reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
+}
+
+}  // namespace
+
+static_assert(kStillActive == STILL_ACTIVE);
+
+Handle StartThread(ThreadFunction function, void* argument) {
+  auto* start = new (std::nothrow) ThreadStart{function, argument};
+  if (start == nullptr) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  HANDLE thread = ::CreateThread(nullptr, 0, ThreadTrampoline, start, 0, nullptr);
+  if (thread == nullptr) delete start;
+  return thread;
+}
+
+bool ThreadExitCode(Handle thread, uint32_t* exitCode) {
+  DWORD code = 0;
+  if (!::GetExitCodeThread(thread, &code)) return false;
+  *exitCode = code;
+  return true;
+}
+
+void InitLock(Lock* lock) {
+  ::InitializeCriticalSection(new (lock->storage) CRITICAL_SECTION);
+}
+void EnterLock(Lock* lock) {
+  ::EnterCriticalSection(AsSection(lock));
+}
+void LeaveLock(Lock* lock) {
+  ::LeaveCriticalSection(AsSection(lock));
+}
+void DestroyLock(Lock* lock) {
+  ::DeleteCriticalSection(AsSection(lock));
+}
+
+}  // namespace plat

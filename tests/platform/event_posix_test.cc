@@ -1,0 +1,174 @@
+// POSIX-only cases of events and waits, and the events directory every native
+// test of this binary uses: a fresh one per process, removed at its end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/events_dir_posix.h"
+#include "platform/thread.h"
+#include "tests/platform/test_names.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FreshDirectory() {
+  std::random_device device;
+  return fs::temp_directory_path() /
+         ("pelorin-events-test-" + std::to_string(device()) + std::to_string(device()));
+}
+
+class EventsDirEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    root_ = FreshDirectory();
+    fs::create_directory(root_);
+    plat::posix::SetEventsDirectoryForTesting((root_ / "events").string());
+  }
+  void TearDown() override {
+    plat::posix::SetEventsDirectoryForTesting("");
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  fs::path root_;
+};
+
+EventsDirEnvironment* const environment = static_cast<EventsDirEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new EventsDirEnvironment));
+
+fs::path EventsDir() {
+  return environment->root_ / "events";
+}
+
+TEST(WaitPosix, MoreThan64HandlesInOneWait) {
+  constexpr uint32_t kCount = 150;
+  std::vector<plat::Handle> events(kCount);
+  for (auto& e : events) {
+    e = plat::NewEvent(nullptr, false);
+    ASSERT_NE(e, nullptr);
+  }
+  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, events.data(), 0), plat::kWaitTimeout);
+  plat::SetEvent(events[140]);
+  plat::SetEvent(events[100]);
+  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, events.data(), 0), plat::kWaitObject0 + 100);
+  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, events.data(), 0), plat::kWaitObject0 + 140);
+  for (auto e : events)
+    plat::CloseHandle(e);
+}
+
+// Every name becomes one FIFO directly inside the directory, as ObjectFileName
+// says, and still works as an event between two handles.
+TEST(NamedEventPosix, AnyNameIsOneFifoInsideTheDirectory) {
+  const fs::path dir = environment->root_ / "names" / "events";
+  fs::create_directory(dir.parent_path());
+  plat::posix::SetEventsDirectoryForTesting(dir.string());
+  const std::string run = testnames::Unique("");
+  const std::string longName = run + std::string(300, 'x');
+  const std::string names[] = {
+      run + "a/b",
+      "../" + run + "escape",
+      "/" + run + "rooted",
+      ".",
+      "..",
+      longName,
+      longName + "y",  // differs only past the cut: the hash keeps them apart
+      run + "\xc3\xa4 %2F\\ space",
+  };
+  std::vector<plat::Handle> handles;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    plat::Handle a = plat::NewEvent(name.c_str(), false);
+    plat::Handle b = plat::NewEvent(name.c_str(), false);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    plat::SetEvent(a);
+    EXPECT_EQ(plat::WaitForSingleObject(b, 0), plat::kWaitObject0);
+    handles.push_back(a);
+    handles.push_back(b);
+
+    const std::string file = plat::posix::ObjectFileName(name);
+    EXPECT_LE(file.size(), 200u);
+    EXPECT_EQ(file.find('/'), std::string::npos);
+    EXPECT_TRUE(fs::is_fifo(dir / file));
+  }
+  EXPECT_EQ(plat::posix::ObjectFileName(longName).size(), 200u);
+  EXPECT_NE(plat::posix::ObjectFileName(longName), plat::posix::ObjectFileName(longName + "y"));
+
+  // Nothing but the FIFOs, one per name, and nothing beside the directory.
+  size_t fifos = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_TRUE(entry.is_fifo()) << entry.path();
+    ++fifos;
+  }
+  EXPECT_EQ(fifos, std::size(names));
+  size_t besides = 0;
+  for (const auto& entry : fs::directory_iterator(dir.parent_path())) {
+    EXPECT_EQ(entry.path().filename(), "events");
+    ++besides;
+  }
+  EXPECT_EQ(besides, 1u);
+  for (auto h : handles)
+    plat::CloseHandle(h);
+  plat::posix::SetEventsDirectoryForTesting(EventsDir().string());
+}
+
+TEST(NamedEventPosix, FileNamesFollowTheEncoding) {
+  struct Case {
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {"Plain-Name_1.x", "Plain-Name_1.x"},
+      {"a/b c", "a%2Fb%20c"},
+      {"%", "%25"},
+      {"\xff", "%FF"},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"...", "..."},
+      {std::string(300, 'x'), std::string(183, 'x') + "~e78ddf9f1ba85555"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::posix::ObjectFileName(c.name), c.file) << c.name;
+  }
+}
+
+TEST(NamedEventPosix, DirectoryIsMadeOwnerOnlyAndFifosTooAndASymlinkIsRefused) {
+  fs::path made = environment->root_ / "made";
+  plat::posix::SetEventsDirectoryForTesting(made.string());
+  plat::Handle event = plat::NewEvent("owner-only", false);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(made / "owner-only").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  plat::CloseHandle(event);
+
+  fs::path link = environment->root_ / "link";
+  fs::create_directory_symlink(made, link);
+  plat::posix::SetEventsDirectoryForTesting(link.string());
+  EXPECT_EQ(plat::NewEvent("through-link", false), nullptr);
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorAccessDenied);
+
+  fs::path notDir = environment->root_ / "file";
+  { std::ofstream(notDir.string()) << "x"; }
+  plat::posix::SetEventsDirectoryForTesting(notDir.string());
+  EXPECT_EQ(plat::NewEvent("in-a-file", false), nullptr);
+
+  plat::posix::SetEventsDirectoryForTesting(EventsDir().string());
+}
+
+TEST(NamedEventPosix, AFileInTheWayThatIsNoFifoIsRefused) {
+  plat::Handle probe = plat::NewEvent("probe", false);  // makes the directory
+  ASSERT_NE(probe, nullptr);
+  plat::CloseHandle(probe);
+  { std::ofstream((EventsDir() / "plain-file").string()) << "x"; }
+  EXPECT_EQ(plat::NewEvent("plain-file", false), nullptr);
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorAccessDenied);
+  fs::remove(EventsDir() / "plain-file");
+  fs::remove(EventsDir() / "probe");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/event.h"
+#include "platform/thread.h"
+#include "tests/platform/test_names.h"
+
+namespace {
+
+using plat::Handle;
+using plat::kWaitObject0;
+using plat::kWaitTimeout;
+
+bool Taken(Handle event) {
+  return plat::WaitForSingleObject(event, 0) == kWaitObject0;
+}
+
+TEST(NamedEvent, TwoHandlesOfOneNameAreOneEvent) {
+  std::string name = testnames::Unique("one");
+  Handle a = plat::NewEvent(name.c_str(), false);
+  ASSERT_NE(a, nullptr);
+  Handle b = plat::NewEvent(name.c_str(), false);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorAlreadyExists);
+  EXPECT_NE(a, b);
+
+  ASSERT_TRUE(plat::SetEvent(a));
+  EXPECT_TRUE(Taken(b));
+  EXPECT_FALSE(Taken(a)) << "a take empties it for every holder";
+
+  // Two sets are one, through either handle.
+  plat::SetEvent(a);
+  plat::SetEvent(b);
+  EXPECT_TRUE(Taken(a));
+  EXPECT_FALSE(Taken(b));
+
+  plat::SetEvent(b);
+  EXPECT_TRUE(plat::ResetEvent(a));
+  EXPECT_FALSE(Taken(b));
+  plat::CloseHandle(a);
+  plat::CloseHandle(b);
+}
+
+TEST(NamedEvent, LetterCaseMakesAnotherEvent) {
+  std::string upper = testnames::Unique("Case");
+  std::string lower = testnames::Unique("case");
+  Handle a = plat::NewEvent(upper.c_str(), false);
+  Handle b = plat::NewEvent(lower.c_str(), false);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorSuccess);
+  plat::SetEvent(a);
+  EXPECT_FALSE(Taken(b));
+  EXPECT_TRUE(Taken(a));
+  plat::CloseHandle(a);
+  plat::CloseHandle(b);
+}
+
+TEST(NamedEvent, SetLastsWhileAnyHolderHasItAndVanishesWithTheLast) {
+  std::string name = testnames::Unique("holders");
+  Handle a = plat::NewEvent(name.c_str(), false);
+  Handle b = plat::NewEvent(name.c_str(), false);
+  plat::SetEvent(a);
+  plat::CloseHandle(a);
+  EXPECT_TRUE(Taken(b));
+
+  plat::SetEvent(b);
+  plat::CloseHandle(b);
+  Handle c = plat::NewEvent(name.c_str(), false);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorSuccess) << "the last holder's close ended it";
+  EXPECT_FALSE(Taken(c));
+  plat::CloseHandle(c);
+}
+
+TEST(NamedEvent, InitialStateCountsOnlyForTheCreator) {
+  std::string name = testnames::Unique("initial");
+  Handle a = plat::NewEvent(name.c_str(), true);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(Taken(a));
+  Handle b = plat::NewEvent(name.c_str(), true);
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(Taken(a)) << "opening with the initial state set must not set it";
+  plat::CloseHandle(a);
+  plat::CloseHandle(b);
+}
+
+TEST(NamedEvent, OpenSecurityAttributesAreAcceptedAndShared) {
+  const plat::SecurityAttributes* attributes = plat::OpenSecurityAttributes();
+  ASSERT_NE(attributes, nullptr);
+  EXPECT_EQ(plat::OpenSecurityAttributes(), attributes);
+  std::string name = testnames::Unique("open");
+  Handle a = plat::NewEvent(name.c_str(), false, attributes);
+  ASSERT_NE(a, nullptr);
+  Handle b = plat::NewEvent(name.c_str(), false);
+  ASSERT_NE(b, nullptr);
+  plat::SetEvent(b);
+  EXPECT_TRUE(Taken(a));
+  plat::CloseHandle(a);
+  plat::CloseHandle(b);
+}
+
+TEST(NamedEvent, SetThroughAnotherHandleWakesAWaitingThread) {
+  std::string name = testnames::Unique("wake");
+  Handle waited = plat::NewEvent(name.c_str(), false);
+  Handle setter = plat::NewEvent(name.c_str(), false);
+  Handle thread = plat::StartThread(
+      [](void* event) -> uint32_t { return plat::WaitForSingleObject(event, 5000); }, waited);
+  ASSERT_NE(thread, nullptr);
+  plat::SetEvent(setter);
+  ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), kWaitObject0);
+  uint32_t code = 1;
+  ASSERT_TRUE(plat::ThreadExitCode(thread, &code));
+  EXPECT_EQ(code, kWaitObject0);
+  plat::CloseHandle(thread);
+  plat::CloseHandle(waited);
+  plat::CloseHandle(setter);
+}
+
+TEST(Event, AnEmptyNameIsNoName) {
+  Handle a = plat::NewEvent("", false);
+  Handle b = plat::NewEvent("", false);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  plat::SetEvent(a);
+  EXPECT_FALSE(Taken(b));
+  EXPECT_TRUE(Taken(a));
+  plat::CloseHandle(a);
+  plat::CloseHandle(b);
+}
+
+TEST(Event, SetAndResetRefuseWhatIsNotAnEvent) {
+  Handle thread = plat::StartThread([](void*) -> uint32_t { return 0; }, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), kWaitObject0);
+  EXPECT_FALSE(plat::SetEvent(thread));
+  EXPECT_FALSE(plat::ResetEvent(thread));
+  EXPECT_FALSE(plat::SetEvent(nullptr));
+  plat::CloseHandle(thread);
+}
+
+}  // namespace
