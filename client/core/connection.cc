@@ -94,8 +94,10 @@ int CheckSingleInstance(const char* host, uint16_t port) {
 }
 
 int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
-  uint32_t address = plat::InetAddr(host);
-  if (address == plat::kInaddrNone && !plat::ResolveHostFirst(host, &address)) return 10;
+  uint32_t address = plat::net::InetAddr(host);
+  if (address == plat::net::kInaddrNone && !plat::net::ResolveHostIpv4(host, &address)) {
+    return 10;
+  }
   Socket socket = plat::net::OpenTcpSocket();
   if (socket == plat::net::kInvalidSocket) return 12;
   if (plat::net::Connect(socket, address, plat::net::HostToNet16(port)) != 0) {
