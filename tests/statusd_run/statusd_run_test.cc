@@ -2,6 +2,8 @@
 // the test, and checks the bytes it puts on the wire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,13 @@
 
 namespace statusd {
 namespace {
+
+// The Windows C library writes text-mode line ends on standard output.
+std::string WithoutCarriageReturns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
 
 namespace net = plat::net;
 namespace testing = plat::testing;
@@ -42,7 +51,7 @@ uint16_t ListeningPort(testing::Child* child) {
   const std::string marker = "== listening on 127.0.0.1:";
   uint64_t start = plat::GetTickCount();
   while (plat::GetTickCount() - start < kStartMs) {
-    std::string out = testing::ChildOutput(child);
+    std::string out = WithoutCarriageReturns(testing::ChildOutput(child));
     size_t at = out.find(marker);
     if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
       return static_cast<uint16_t>(std::stoi(out.substr(at + marker.size())));
@@ -134,7 +143,7 @@ TEST_F(StatusdRun, AnswersRequestsAndSendsTheScriptsCommands) {
 
   ASSERT_TRUE(testing::WaitChild(child_, kIoMs));
   EXPECT_EQ(testing::ChildExitCode(child_), 0);
-  std::string out = testing::ChildOutput(child_);
+  std::string out = WithoutCarriageReturns(testing::ChildOutput(child_));
   for (const char* block :
        {"<- VERSION 100\n", "<- GET SYSTRAY_TEXT\n",
         "<- ENUM DEVICE\n     PrinterName=Office\n<+ ENUM DEVICE\n"
@@ -151,7 +160,7 @@ TEST_F(StatusdRun, ScriptFailureEndsWithExitCodeOne) {
   ASSERT_NE(Start(script), nullptr);
   ASSERT_TRUE(testing::WaitChild(child_, kStartMs));
   EXPECT_EQ(testing::ChildExitCode(child_), 1);
-  std::string out = testing::ChildOutput(child_);
+  std::string out = WithoutCarriageReturns(testing::ChildOutput(child_));
   EXPECT_NE(out.find("expect NOTHING: nothing within 200 ms"), std::string::npos) << out;
   EXPECT_EQ(out.find("-> ALERT SHOW"), std::string::npos) << out;
 }
