@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/handle.h"
 #include "platform/window.h"
 #include "tests/platform/test_names.h"
 
@@ -62,8 +63,11 @@ class WindowTest : public testing::Test {
     className_ = testnames::Unique(tag);
     thread_ = std::thread([this] {
       plat::Instance instance = plat::ProgramInstance();
-      if (plat::RegisterWindowClass(className_.c_str(), &TestProc, instance)) {
+      if (!plat::RegisterWindowClass(className_.c_str(), &TestProc, instance)) {
+        failure_ = "register: " + std::to_string(plat::GetLastError());
+      } else {
         plat::Window window = plat::NewTopWindow(className_.c_str(), "Test window", instance);
+        if (window == nullptr) failure_ = "create: " + std::to_string(plat::GetLastError());
         if (window != nullptr) {
           plat::ShowWindowHidden(window);
           ready_ = 1;
@@ -74,7 +78,7 @@ class WindowTest : public testing::Test {
       if (ready_ == 0) ready_ = -1;
     });
     ASSERT_TRUE(Eventually([this] { return ready_ != 0; }));
-    ASSERT_EQ(ready_, 1);
+    ASSERT_EQ(ready_, 1) << failure_;
   }
 
   void TearDown() override {
@@ -101,6 +105,7 @@ class WindowTest : public testing::Test {
   std::string className_;
   std::thread thread_;
   std::atomic<int> ready_{0};
+  std::string failure_;
   uintptr_t loopResult_ = 0;
 };
 
