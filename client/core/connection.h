@@ -1,0 +1,38 @@
+// The program entry and the connection driver: the single-instance exchange, the
+// retry loop with its back-off, and one connection attempt with its opening
+// sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/entry/entry.h"
+#include "platform/handle.h"
+
+namespace pelorin {
+
+// Used where no reply event name could be kept; never released.
+inline constexpr const char* kNoReplyEventName = "0qxnotspecified";
+
+struct ConnectionState {
+  plat::Handle instanceEvent;
+  // Owned unless it is kNoReplyEventName; null once the reply has been given.
+  char* replyEventName;
+  uint32_t retryCount;
+  int lastResult;
+};
+
+ConnectionState& Connection();
+void ResetConnectionState();
+void ReleaseReplyEventName();
+
+// 0 when a running client answered, 1 when none did within 5000 ms, -2 when the
+// instance event could not be made.
+int CheckSingleInstance(const char* host, uint16_t port);
+// One attempt: its connection result code.
+int RunConnection(const char* host, uint16_t port, plat::Instance instance);
+// The back-off delay in seconds for the n-th attempt, from the settings.
+uint32_t RetryDelay(uint32_t n);
+// Waits for the next attempt; gives the next retry count.
+uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount);
+
+}  // namespace pelorin

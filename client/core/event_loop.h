@@ -1,0 +1,31 @@
+// The connection's serving loop and the one wait over the ten slots of the wait
+// set that runs while connected and, with no socket, between attempts.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/handle.h"
+#include "platform/net.h"
+
+namespace pelorin {
+
+// Serves an open connection until it ends; 0 or the absolute value of the code
+// that ended it. Closes the connection gracefully.
+int ServeConnection(plat::net::Socket socket);
+// With a socket (the time-out is then infinite): 1 data to read, 0 closed or
+// stopped, a negative code on failure. With kInvalidSocket: 0 when a local event
+// ended the wait, -125 time-out, -120/-121/-124 failed wait, -127 the socket event
+// of the last connection still set.
+int WaitForEvents(plat::net::Socket socket, uint32_t timeoutMs);
+// 2 data to read, 1 closed, 0 nothing, -127, -128 or -129.
+int ReadNetworkEvents(plat::net::Socket socket);
+// Ends the event selection and restores blocking mode: 0, or -1 on failure.
+int LeaveEventSelect(plat::net::Socket socket, plat::Handle event);
+// Hard: no lingering, shutdown of both directions. Graceful: shutdown of the
+// sending direction, then what the server still sends is received and dropped,
+// until it closes, at most 2001 receives and at most 5 seconds in all.
+void CloseConnection(plat::net::Socket socket, bool hard);
+// The program-end release of the wait set and its watchers.
+void ReleaseWaitSet();
+
+}  // namespace pelorin

@@ -1,0 +1,107 @@
+#include "client/core/shutdown_watcher.h"
+
+#include "client/core/wait_set.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/thread.h"
+
+namespace pelorin {
+namespace {
+
+struct WatcherState {
+  plat::Instance instance;
+  plat::Handle suspendEvent;
+  plat::Handle resumeEvent;
+  plat::Handle thread;  // kept for the life of the process once started
+};
+
+WatcherState watcher{};
+
+void SetAndHold(plat::Handle event) {
+  plat::SetEvent(event);
+  plat::Sleep(kQueryHoldMs);
+}
+
+}  // namespace
+
+int EnsureShutdownWatcher(plat::Instance instance) {
+  plat::Handle suspend = EnsureEvent(kSlotSuspendEvent);
+  plat::Handle resume = EnsureEvent(kSlotResumeEvent);
+  if (suspend == nullptr || resume == nullptr) return -135;
+  WaitSet& set = GetWaitSet();
+  if (set.slots[kSlotShutdownWatcher] == nullptr) {
+    set.slots[kSlotShutdownWatcher] = StartShutdownWatcher(instance, suspend, resume);
+    if (set.slots[kSlotShutdownWatcher] == nullptr) return -136;
+  }
+  return 0;
+}
+
+plat::Handle StartShutdownWatcher(plat::Instance instance, plat::Handle suspendEvent,
+                                  plat::Handle resumeEvent) {
+  watcher.instance = instance;
+  watcher.suspendEvent = suspendEvent;
+  watcher.resumeEvent = resumeEvent;
+  if (watcher.thread == nullptr) watcher.thread = plat::StartThread(ShutdownWatcherThread, nullptr);
+  return watcher.thread;
+}
+
+uint32_t ShutdownWatcherThread(void*) {
+  if (!plat::RegisterWindowClass(watcher.instance, kWatcherClassName, ShutdownWatcherWndProc)) {
+    plat::ShowErrorBox("Could not register class - requires Windows NT", kWatcherClassName);
+    return 0;
+  }
+  plat::Window window =
+      plat::CreateAppWindow(watcher.instance, kWatcherClassName, kWatcherWindowTitle);
+  if (window == nullptr) return 0;
+  plat::HideAndUpdateWindow(window);
+  return static_cast<uint32_t>(plat::RunMessageLoop());
+}
+
+intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t message,
+                                             uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case plat::kWmQueryEndSession:
+      SetAndHold(watcher.suspendEvent);
+      return 1;
+    case plat::kWmEndSession:
+      plat::SetEvent(watcher.suspendEvent);
+      return 1;
+    case plat::kWmUserChanged:
+      return 1;
+    case plat::kWmPowerBroadcast:
+      switch (wParam) {
+        case plat::kPbtApmSuspend:
+          plat::SetEvent(watcher.suspendEvent);
+          return 0;
+        case plat::kPbtApmQuerySuspendFailed:
+        case plat::kPbtApmResumeCritical:
+        case plat::kPbtApmResumeSuspend:
+          plat::SetEvent(watcher.resumeEvent);
+          return 0;
+        default:
+          SetAndHold(watcher.suspendEvent);
+          return 1;
+      }
+    default:
+      return plat::DefaultWindowProc(window, message, wParam, lParam);
+  }
+}
+
+void ReleaseShutdownWatcherHandles() {
+  WaitSet& set = GetWaitSet();
+  bool running = watcher.thread != nullptr &&
+                 plat::WaitForSingleObject(watcher.thread, 0) != plat::kWaitObject0;
+  if (!running) {
+    for (int slot : {kSlotSuspendEvent, kSlotResumeEvent}) {
+      if (set.slots[slot] != nullptr) plat::CloseHandle(set.slots[slot]);
+    }
+    if (watcher.thread != nullptr) plat::CloseHandle(watcher.thread);
+    watcher = WatcherState{};
+  }
+  // A running watcher may still set its events: they stay until the process ends.
+  set.slots[kSlotSuspendEvent] = nullptr;
+  set.slots[kSlotResumeEvent] = nullptr;
+  set.slots[kSlotShutdownWatcher] = nullptr;
+}
+
+}  // namespace pelorin

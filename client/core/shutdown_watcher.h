@@ -1,0 +1,28 @@
+// The shutdown watcher: a thread with one hidden window that turns the end of the
+// logon and power transitions into the suspend and resume events of the wait set.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/handle.h"
+#include "platform/window.h"
+
+namespace pelorin {
+
+inline constexpr const char* kWatcherClassName = "SystemCleanup";
+inline constexpr const char* kWatcherWindowTitle = "Scan-to clean on system shutdown";
+// How long a query is held back so that the server hears of it first.
+inline constexpr uint32_t kQueryHoldMs = 6000;
+
+// 0, -135 (no suspend or resume event) or -136 (no thread).
+int EnsureShutdownWatcher(plat::Instance instance);
+plat::Handle StartShutdownWatcher(plat::Instance instance, plat::Handle suspendEvent,
+                                  plat::Handle resumeEvent);
+uint32_t ShutdownWatcherThread(void* unused);
+intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t message,
+                                             uintptr_t wParam, intptr_t lParam);
+// At program end: releases the watcher's events and thread handle, unless the
+// thread still runs and might set them.
+void ReleaseShutdownWatcherHandles();
+
+}  // namespace pelorin

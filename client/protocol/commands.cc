@@ -1,0 +1,234 @@
+#include "client/protocol/commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "client/core/alert_ui.h"
+#include "client/core/alert_ui_module.h"
+#include "client/core/process_state.h"
+#include "client/core/settings.h"
+#include "client/protocol/alerts.h"
+#include "client/protocol/framing.h"
+#include "client/protocol/keywords.h"
+#include "client/protocol/systray.h"
+#include "platform/process.h"
+
+namespace pelorin {
+namespace {
+
+using plat::net::Socket;
+
+constexpr int kBinaryMinimumLine = 8;
+
+// The byte count of a BINARY header the way atoi reads it, without its overflow.
+long ChunkCount(const char* text) {
+  errno = 0;
+  long value = std::strtol(text, nullptr, 10);
+  if (errno == ERANGE) return value < 0 ? -1 : 0x7FFFFFFF;
+  return value;
+}
+
+// Collects the chunks of one BINARY sequence. Once the payload is dropped nothing
+// is kept: it would be released at the end anyway.
+struct BinaryPayload {
+  std::unique_ptr<char[]> bytes;
+  uint32_t total = 0;
+  bool dropped = false;
+};
+
+void Drop(BinaryPayload* payload) {
+  payload->bytes.reset();
+  payload->total = 0;
+  payload->dropped = true;
+}
+
+// Makes room for n more bytes; gives the place for them, null when the chunk is to
+// be discarded, or sets *code on failure.
+char* MakeRoom(BinaryPayload* payload, uint32_t n, int* code) {
+  uint32_t maxBlock = 0;
+  ReadSetting(kSettingMaxBlock, &maxBlock);
+  if (payload->dropped || static_cast<uint64_t>(payload->total) + n > maxBlock) {
+    Drop(payload);
+    return nullptr;
+  }
+  std::unique_ptr<char[]> grown(new (std::nothrow) char[payload->total + n]);
+  if (!grown) {
+    if (payload->total == 0) {
+      *code = -140;
+      return nullptr;
+    }
+    Drop(payload);
+    return nullptr;
+  }
+  if (payload->total != 0) std::memcpy(grown.get(), payload->bytes.get(), payload->total);
+  payload->bytes = std::move(grown);
+  return payload->bytes.get() + payload->total;
+}
+
+// Receives what the line buffer did not hold of a chunk; into a scratch buffer
+// when it is discarded.
+int ReceiveChunkRest(Socket socket, char* place, uint32_t left) {
+  char scratch[4096];
+  while (left > 0) {
+    char* into = place != nullptr ? place : scratch;
+    int want = static_cast<int>(
+        place != nullptr ? (left > 0x40000000u ? 0x40000000u : left)
+                         : (left > sizeof scratch ? sizeof scratch : left));
+    int got = plat::net::Recv(socket, into, want);
+    if (got < 0) return -143;
+    if (got == 0) return -144;
+    left -= static_cast<uint32_t>(got);
+    if (place != nullptr) place += got;
+  }
+  return 0;
+}
+
+// Keeps the texts handed to the alert UI module for the life of the process.
+std::vector<std::unique_ptr<char16_t[]>>& KeptSysTrayTexts() {
+  static std::vector<std::unique_ptr<char16_t[]>> texts;
+  return texts;
+}
+
+}  // namespace
+
+int RecvQuit(Socket, char*, int, int, char*, char*) {
+  State().stopRequested = 1;
+  return 0;
+}
+
+int RecvVersion(Socket, char* buffer, int, int count, char* argument, char* next) {
+  int index = MatchKeyword(argument, nullptr);
+  if (index != kKeyword100 && index != kKeyword260) return -131;
+  return ShiftRest(buffer, next, count);
+}
+
+int RecvAlertsOnOff(Socket, char* buffer, int, int count, char* argument, char* next) {
+  int index = MatchKeyword(argument, nullptr);
+  if (index != kKeywordOff && index != kKeywordOn) return -131;
+  AlertUi& ui = GetAlertUi();
+  if (ui.uiHandle != 0 && ui.plChangeSysTrayIcon != nullptr) {
+    ui.plChangeSysTrayIcon(index == kKeywordOn ? 1 : 0);
+  }
+  return ShiftRest(buffer, next, count);
+}
+
+int RecvAppNameAndParams(Socket, char* buffer, int, int count, char* argument, char* next) {
+  std::printf("RecvAppNameAndParams: sent string: %s\n", argument);
+  std::fflush(stdout);
+  // Started without a shell and never from the current directory (platform rule).
+  plat::ProcessInfo process{};
+  if (plat::StartProcess(nullptr, argument, nullptr, &process)) plat::CloseProcess(&process);
+  return ShiftRest(buffer, next, count);
+}
+
+int RecvBinary(Socket socket, char* buffer, int size, int count, char* argument, char* next) {
+  BinaryPayload payload;
+  for (;;) {
+    if (State().stopRequested) break;
+    long n = ChunkCount(argument);
+    if (n < 0) return -142;
+    char* rest = next;
+    if (n > 0) {
+      int code = 0;
+      char* place = MakeRoom(&payload, static_cast<uint32_t>(n), &code);
+      if (code != 0) return code;
+      uint32_t held = static_cast<uint32_t>(buffer + count - next);
+      uint32_t take = held < static_cast<uint32_t>(n) ? held : static_cast<uint32_t>(n);
+      if (place != nullptr) std::memcpy(place, next, take);
+      int r = ReceiveChunkRest(socket, place != nullptr ? place + take : nullptr,
+                               static_cast<uint32_t>(n) - take);
+      if (r != 0) return r;
+      if (!payload.dropped) payload.total += static_cast<uint32_t>(n);
+      rest = next + take;
+    }
+    count = ShiftRest(buffer, rest, count);
+    char* line = nullptr;
+    int r = RecvLine(socket, buffer, size, &count, &line);
+    if (r == -1) return -144;
+    if (line == nullptr) return -145;
+    next = line;
+    if (count <= kBinaryMinimumLine || std::strncmp(buffer, "BINARY ", 7) != 0) break;
+    argument = buffer + 7;
+  }
+  if (payload.dropped) payload.bytes.reset();
+  CompleteIconRequest(payload.bytes.release(), payload.dropped ? 0 : payload.total);
+  return ShiftRest(buffer, next, count);
+}
+
+int RecvSysTrayText(Socket socket, char* buffer, int size, int count, char*, char* next) {
+  BlockBuffer* block = nullptr;
+  int r = RecvBlock(socket, buffer, count, next, &block);
+  if (r < 0) return r;
+  if (State().stopRequested) {
+    FreeBlockBuffer(block);
+    return 0;
+  }
+  SysTrayTextRecord record = BuildSysTrayTextRecord(block, &KeptSysTrayTexts());
+  ClientState& state = State();
+  AlertUi& ui = GetAlertUi();
+  AlertUiSettings& settings = UiSettings();
+  int answer = -1;
+  if (ui.plStartupDialog != nullptr &&
+      (!state.startedAuto || (state.replacedInstance && settings.uiEnabled == 0))) {
+    answer = ui.plStartupDialog(&record);
+  }
+  if (ui.plInit != nullptr &&
+      (ui.uiHandle != 0 || settings.uiEnabled != 0 || answer == 0 || answer == 1)) {
+    SetUiHandle(ui.plInit(&record));
+  } else {
+    UnloadAlertUi();
+  }
+  state.replacedInstance = false;
+  state.startedAuto = true;
+  ApplyUiChoice(answer);
+  int result = ReturnLeftover(block, buffer, size);
+  FreeBlockBuffer(block);
+  return result;
+}
+
+int RecvCommands(Socket socket, char* buffer, int size, int count) {
+  for (;;) {
+    char* next = nullptr;
+    if (RecvLine(socket, buffer, size, &count, &next) == -1) return -101;
+    if (next == nullptr) return -102;
+    char* argument = nullptr;
+    int index = MatchKeyword(buffer, &argument);
+    int result;
+    switch (index) {
+      case kKeywordQuit:
+        result = RecvQuit(socket, buffer, size, count, argument, next);
+        break;
+      case kKeywordVersion:
+        result = RecvVersion(socket, buffer, size, count, argument, next);
+        break;
+      case kKeywordBinary:
+        result = RecvBinary(socket, buffer, size, count, argument, next);
+        if (result < 0) CompleteIconRequest(nullptr, 0);
+        FlushWaitingAlerts();
+        break;
+      case kKeywordSysTrayText:
+        result = RecvSysTrayText(socket, buffer, size, count, argument, next);
+        break;
+      case kKeywordAlert:
+        result = RecvAlert(socket, buffer, size, count, argument, next);
+        break;
+      case kKeywordAlertsOnOff:
+        result = RecvAlertsOnOff(socket, buffer, size, count, argument, next);
+        break;
+      case kKeywordAppNameNParams:
+        result = RecvAppNameAndParams(socket, buffer, size, count, argument, next);
+        break;
+      default:
+        return -109;
+    }
+    count = result;
+    if (count <= 0 || State().stopRequested) return count;
+  }
+}
+
+}  // namespace pelorin
