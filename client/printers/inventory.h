@@ -1,0 +1,72 @@
+// The printer inventory: the printers the spooler lists, with the address and
+// port number the port information component gives for each; the platform
+// family; the locale tag of the LOCALE message.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "client/printers/printer_records.h"
+#include "platform/thread.h"
+
+namespace pelorin {
+
+// One enumerated printer, alive for one BuildPrinterList.
+struct SpoolerPrinter {
+  Text16 printerName;
+  Text16 driverName;
+  Text16 portName;  // the spooler's port name
+  uint32_t attributes = 0;
+};
+
+struct SpoolerPrinters {
+  uint32_t count = 0;
+  std::unique_ptr<SpoolerPrinter[]> printers;
+};
+
+// The result of a port lookup.
+struct PortAddress {
+  char16_t text[256];  // 255 units and the terminating zero
+  int32_t number;
+  uint32_t type;  // kPortTypeNetwork or kPortTypeDirect
+};
+
+// Process-wide state of the inventory.
+struct InventoryState {
+  std::atomic<int> platform{0};  // 0 not asked yet, 1 NT family, 2 the 9x family
+  std::atomic<bool> lockReady{false};
+  plat::Lock lock;
+};
+
+InventoryState& Inventory();
+// Tests: forgets the platform answer and destroys the lock.
+void ResetInventoryState();
+
+// The NT family; asked once, then the stored answer.
+bool IsNtPlatform();
+
+// The inventory lock, created on first use (also by StartPrinterPoll) and
+// destroyed by StopPrinterPoll.
+void EnsureInventoryLock();
+void DestroyInventoryLock();
+
+// 0 and the printers, or the spooler's error code (ERROR_INSUFFICIENT_BUFFER
+// after the fourth sized call, ERROR_NOT_ENOUGH_MEMORY, ...).
+uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out);
+
+// Builds a new list in *list and gives its count; 0 with a null or empty list
+// on failure. The caller releases the list with FreePrinterList.
+uint32_t BuildPrinterList(PrinterList** list);
+void FreePrinterList(PrinterList* list);
+
+// Classifies the port through the port information component. False when the
+// printer is to be left out.
+bool LookupPortAddress(const char16_t* printerName, const char16_t* portName,
+                       PortAddress* address);
+
+// The locale tag: the Locale setting unless "zzzzz", else MLang's tag of the
+// user's locale, else "en-us". A new text; null only when memory runs out.
+std::unique_ptr<char[]> LocaleTag();
+
+}  // namespace pelorin

@@ -1,0 +1,51 @@
+// The locale tag of the LOCALE message.
+#include <cstring>
+#include <new>
+
+#include "client/core/settings.h"
+#include "client/printers/inventory.h"
+#include "client/protocol/ansi_conversion.h"
+#include "platform/com.h"
+#include "platform/system_info.h"
+
+namespace pelorin {
+namespace {
+
+namespace com = plat::com;
+
+std::unique_ptr<char[]> CopyBytes(const char* text) {
+  size_t length = std::strlen(text);
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+  if (copy) std::memcpy(copy.get(), text, length + 1);
+  return copy;
+}
+
+std::unique_ptr<char[]> MLangTag(uint32_t lcid) {
+  if (com::Failed(com::Initialize(com::kMultiThreaded))) return nullptr;
+  std::unique_ptr<char[]> tag;
+  void* mlang = nullptr;
+  com::HResult result = com::CreateInstance(com::kMultiLanguageClass, com::kContextInprocOrLocal,
+                                            com::kMultiLanguageInterface, &mlang);
+  if (!com::Failed(result) && mlang != nullptr) {
+    char16_t* wide = nullptr;
+    result = com::ComMethod<com::Rfc1766FromLcidMethod>(mlang, com::kGetRfc1766FromLcidPlace)(
+        mlang, lcid, &wide);
+    if (!com::Failed(result) && wide != nullptr && wide[0] != u'\0') tag = WideToAnsi(wide);
+    com::FreeBstr(wide);
+    com::Release(mlang);
+  }
+  com::Uninitialize();
+  return tag;
+}
+
+}  // namespace
+
+std::unique_ptr<char[]> LocaleTag() {
+  std::unique_ptr<char[]> setting = ReadSetting(kSettingLocale);
+  if (setting && std::strcmp(setting.get(), "zzzzz") != 0) return setting;
+  std::unique_ptr<char[]> tag = MLangTag(plat::UserDefaultLcid());
+  if (tag) return tag;
+  return CopyBytes("en-us");
+}
+
+}  // namespace pelorin

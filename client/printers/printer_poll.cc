@@ -1,0 +1,114 @@
+#include "client/printers/printer_poll.h"
+
+#include "client/core/settings.h"
+#include "client/core/wait_set.h"
+#include "client/printers/inventory.h"
+#include "client/printers/text16.h"
+#include "client/protocol/senders.h"
+#include "platform/event.h"
+#include "platform/thread.h"
+
+namespace pelorin {
+namespace {
+
+constexpr uint32_t kLongestWaitMs = plat::kInfinite - 1;
+
+PrinterPollState poll;
+
+uint32_t IntervalMs(uint32_t seconds) {
+  uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
+  return ms > kLongestWaitMs ? kLongestWaitMs : static_cast<uint32_t>(ms);
+}
+
+uint32_t CountOf(const PrinterList* list) {
+  return list != nullptr ? list->count : 0;
+}
+
+// Only the names and the port texts, index by index, make a change.
+bool ListsDiffer(const PrinterList* before, const PrinterList* now) {
+  if (CountOf(before) != CountOf(now)) return true;
+  for (uint32_t i = 0; i < CountOf(now); ++i) {
+    const PrinterRecord& a = before->records[i];
+    const PrinterRecord& b = now->records[i];
+    if (!Text16Equal(a.printerName.get(), b.printerName.get()) ||
+        !Text16Equal(a.portName.get(), b.portName.get())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+PrinterPollState& PrinterPoll() {
+  return poll;
+}
+
+int ReportPrinters(plat::net::Socket socket) {
+  WaitSet& waitSet = TheWaitSet();
+  if (waitSet.slots[kSlotPrinterListEvent] == nullptr) {
+    waitSet.slots[kSlotPrinterListEvent] = plat::NewEvent(nullptr, false);
+    if (waitSet.slots[kSlotPrinterListEvent] == nullptr) return -130;
+  }
+  if (waitSet.slots[kSlotPollThread] == nullptr) {
+    uint32_t interval = 0;
+    ReadSetting(kSettingEnumPoll, &interval);
+    waitSet.slots[kSlotPollThread] =
+        StartPrinterPoll(interval, waitSet.slots[kSlotPrinterListEvent]);
+    if (waitSet.slots[kSlotPollThread] == nullptr) return -131;
+  }
+  if (socket == plat::net::kInvalidSocket) return 0;
+  PrinterList* list = nullptr;
+  BuildPrinterList(&list);
+  for (uint32_t i = 0; i < CountOf(list); ++i) {
+    if (SendEnumDevice(socket, list->records[i]) != 0) break;
+  }
+  int result = SendEnumEnd(socket, CountOf(list));
+  FreePrinterList(list);
+  return result;
+}
+
+plat::Handle StartPrinterPoll(uint32_t intervalSeconds, plat::Handle listEvent) {
+  if (poll.thread != nullptr || intervalSeconds == 0) return poll.thread;
+  EnsureInventoryLock();
+  poll.stopEvent = plat::NewEvent(nullptr, false);
+  if (poll.stopEvent == nullptr) return nullptr;
+  poll.intervalSeconds = intervalSeconds;
+  poll.listEvent = listEvent;
+  poll.thread = plat::StartThread(&PrinterPollThread, nullptr);
+  if (poll.thread == nullptr) {
+    plat::CloseHandle(poll.stopEvent);
+    poll = PrinterPollState{};
+  }
+  return poll.thread;
+}
+
+uint32_t PrinterPollThread(void* /*argument*/) {
+  uint32_t waitMs = IntervalMs(poll.intervalSeconds);
+  PrinterList* baseline = nullptr;
+  BuildPrinterList(&baseline);
+  while (plat::WaitForSingleObject(poll.stopEvent, waitMs) == plat::kWaitTimeout) {
+    PrinterList* fresh = nullptr;
+    BuildPrinterList(&fresh);
+    bool changed = ListsDiffer(baseline, fresh);
+    FreePrinterList(baseline);
+    baseline = fresh;
+    if (changed) plat::SetEvent(poll.listEvent);
+  }
+  FreePrinterList(baseline);
+  return 0;
+}
+
+void StopPrinterPoll() {
+  if (poll.thread != nullptr) {
+    plat::SetEvent(poll.stopEvent);
+    // The thread's one wait ends on the stop; a list being built finishes first.
+    plat::WaitForSingleObject(poll.thread, plat::kInfinite);
+    plat::CloseHandle(poll.thread);
+    plat::CloseHandle(poll.stopEvent);
+    poll = PrinterPollState{};
+  }
+  DestroyInventoryLock();
+}
+
+}  // namespace pelorin

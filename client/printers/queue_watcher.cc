@@ -1,0 +1,316 @@
+#include "client/printers/queue_watcher.h"
+
+#include <new>
+#include <vector>
+
+#include "client/printers/inventory.h"
+#include "client/printers/queue_report.h"
+#include "client/printers/text16.h"
+#include "client/protocol/ansi_conversion.h"
+#include "platform/event.h"
+
+namespace pelorin {
+namespace {
+
+namespace spool = plat::spool;
+
+constexpr uint32_t kHandOverMs = 5000;
+constexpr uint32_t kStopJoinMs = 5000;
+constexpr uint32_t kLongestTimeoutMs = plat::kInfinite - 1;
+
+QueueWatcherState watcher;
+
+class WatchLockHold {
+ public:
+  WatchLockHold() { plat::EnterLock(&watcher.watchLock); }
+  ~WatchLockHold() { plat::LeaveLock(&watcher.watchLock); }
+  WatchLockHold(const WatchLockHold&) = delete;
+  WatchLockHold& operator=(const WatchLockHold&) = delete;
+};
+
+uint32_t TimeoutFor(uint32_t intervalSeconds) {
+  if (IsNtPlatform()) return plat::kInfinite;
+  uint64_t ms = static_cast<uint64_t>(intervalSeconds) * 1000;
+  return ms > kLongestTimeoutMs ? kLongestTimeoutMs : static_cast<uint32_t>(ms);
+}
+
+void CloseEvent(plat::Handle* event) {
+  if (*event != nullptr) plat::CloseHandle(*event);
+  *event = nullptr;
+}
+
+void CloseChangeHandle(plat::Handle change) {
+  if (IsNtPlatform()) {
+    spool::CloseChangeNotification(change);
+  } else {
+    plat::CloseHandle(change);
+  }
+}
+
+// The entry at index k and the count, read under the lock.
+WatchEntry* EntryAt(uint32_t k) {
+  WatchLockHold hold;
+  return k < watcher.table.count ? watcher.table.entries[k] : nullptr;
+}
+
+uint32_t EntryCount() {
+  WatchLockHold hold;
+  return watcher.table.count;
+}
+
+// Adds the change handles of the entries registered since the last time.
+void AppendNewChangeHandles(std::vector<plat::Handle>* waitList, uint32_t* listed) {
+  uint32_t count = EntryCount();
+  while (*listed < count && *listed < MaxWatchedChangeHandles()) {
+    waitList->push_back(EntryAt(*listed)->changeHandle);
+    ++*listed;
+  }
+}
+
+bool ReReadEntry(WatchEntry* entry) {
+  return IsNtPlatform() ? CheckSpoolerChange(entry) : ApplyJobEvents(entry);
+}
+
+// The time-out of the 9x family: every printer's state from the spooler.
+bool ReReadAll() {
+  uint32_t count = EntryCount();
+  for (uint32_t k = 0; k < count; ++k) {
+    WatchEntry* entry = EntryAt(k);
+    if (CheckSpoolerChange(entry) && !AnnounceChange(*entry)) return false;
+  }
+  return true;
+}
+
+bool GrowTable(WatchEntry* entry) {
+  WatchTable& table = watcher.table;
+  std::unique_ptr<WatchEntry*[]> grown(new (std::nothrow) WatchEntry*[table.count + 1]);
+  if (!grown) return false;
+  for (uint32_t k = 0; k < table.count; ++k) grown[k] = table.entries[k];
+  grown[table.count] = entry;
+  table.entries = std::move(grown);
+  ++table.count;
+  return true;
+}
+
+bool OpenPrinterByName(const char16_t* name, spool::PrinterHandle* printer) {
+  *printer = nullptr;
+  if (IsNtPlatform()) return spool::OpenPrinterWide(name, printer);
+  std::unique_ptr<char[]> ansi = WideToAnsi(name);
+  return ansi && spool::OpenPrinterAnsi(ansi.get(), printer);
+}
+
+plat::Handle ChangeHandleFor(spool::PrinterHandle printer, const char16_t* name) {
+  if (IsNtPlatform()) return spool::FirstChangeNotification(printer, spool::PRINTER_CHANGE_ALL);
+  return CreateOpenEvent(name);
+}
+
+}  // namespace
+
+QueueWatcherState& QueueWatcher() {
+  return watcher;
+}
+
+uint32_t MaxWatchedChangeHandles() {
+#if defined(_WIN32)
+  return 64 - 2;
+#else
+  return 0xFFFFFFFFu;
+#endif
+}
+
+plat::Handle StartQueueWatcher(uint32_t intervalSeconds, plat::Handle queueChangeEvent) {
+  watcher.timeoutMs = TimeoutFor(intervalSeconds);
+  watcher.watchAdded = plat::NewEvent(nullptr, false);
+  watcher.stopEvent = watcher.watchAdded ? plat::NewEvent(nullptr, false) : nullptr;
+  if (watcher.stopEvent == nullptr) {
+    CloseEvent(&watcher.watchAdded);
+    return nullptr;
+  }
+  watcher.queueChangeEvent = queueChangeEvent;
+  plat::InitLock(&watcher.watchLock);
+  watcher.lockReady = true;
+  watcher.thread = plat::StartThread(&QueueWatcherThread, nullptr);
+  if (watcher.thread == nullptr) {
+    CloseEvent(&watcher.watchAdded);
+    CloseEvent(&watcher.stopEvent);
+    plat::DestroyLock(&watcher.watchLock);
+    watcher.lockReady = false;
+    watcher.queueChangeEvent = nullptr;
+    return nullptr;
+  }
+  // The start signal: the thread does nothing before it sees the stop event once.
+  plat::SetEvent(watcher.stopEvent);
+  return watcher.thread;
+}
+
+uint32_t QueueWatcherThread(void* /*argument*/) {
+  plat::WaitForSingleObject(watcher.stopEvent, plat::kInfinite);
+  std::vector<plat::Handle> waitList{watcher.stopEvent, watcher.watchAdded};
+  uint32_t listed = 0;
+  {
+    plat::Handle taken = plat::NewEvent(nullptr, false);
+    WatchLockHold hold;
+    watcher.changeTaken = taken;
+  }
+  for (;;) {
+    uint32_t result = plat::WaitForMultipleObjects(static_cast<uint32_t>(waitList.size()),
+                                                   waitList.data(), watcher.timeoutMs);
+    if (result == plat::kWaitObject0 || result == plat::kWaitFailed) break;
+    if (result == plat::kWaitObject0 + 1) {
+      AppendNewChangeHandles(&waitList, &listed);
+    } else if (result >= plat::kWaitObject0 + 2 && result < waitList.size()) {
+      WatchEntry* entry = EntryAt(result - 2);
+      if (ReReadEntry(entry) && !AnnounceChange(*entry)) break;
+    } else if (result == plat::kWaitTimeout) {
+      if (!ReReadAll()) break;
+    } else {
+      break;
+    }
+  }
+  plat::Handle taken;
+  {
+    WatchLockHold hold;
+    taken = watcher.changeTaken;
+    watcher.changeTaken = nullptr;
+  }
+  CloseEvent(&taken);
+  return 0;
+}
+
+WatchEntry* FindWatchEntry(const char16_t* printerName) {
+  // Only this thread grows the table, so it reads it without the lock.
+  for (uint32_t k = 0; k < watcher.table.count; ++k) {
+    WatchEntry* entry = watcher.table.entries[k];
+    if (Text16Equal(entry->printerName.get(), printerName)) return entry;
+  }
+  return nullptr;
+}
+
+int WatchPrinter(QueueRecord* record) {
+  if (!watcher.lockReady || record->printerName == nullptr) return 0;
+  if (WatchEntry* known = FindWatchEntry(record->printerName)) {
+    record->state = known->state.load();
+    return 1;
+  }
+  spool::PrinterHandle printer = nullptr;
+  if (!OpenPrinterByName(record->printerName, &printer)) return 0;
+  plat::Handle change = ChangeHandleFor(printer, record->printerName);
+  if (change == nullptr || change == plat::kInvalidHandle) {
+    spool::ClosePrinter(printer);
+    return 0;
+  }
+  std::unique_ptr<WatchEntry> entry(new (std::nothrow) WatchEntry);
+  if (entry) {
+    entry->changeHandle = change;
+    entry->printer = printer;
+    entry->printerName = CopyText16(record->printerName);
+    entry->driverName = CopyText16(record->driverName);
+    entry->portName = CopyText16(record->portName);
+    entry->state.store(EvaluatePrinterState(printer));
+  }
+  bool added = false;
+  if (entry && entry->printerName && (entry->driverName || !record->driverName) &&
+      (entry->portName || !record->portName)) {
+    WatchLockHold hold;
+    added = GrowTable(entry.get());
+  }
+  if (!added) {
+    CloseChangeHandle(change);
+    spool::ClosePrinter(printer);
+    return 0;
+  }
+  record->state = entry.release()->state.load();
+  plat::SetEvent(watcher.watchAdded);
+  return 1;
+}
+
+int32_t EvaluatePrinterState(spool::PrinterHandle printer) {
+  uint32_t needed = 0;
+  if (spool::GetPrinterAnsi(printer, 2, nullptr, 0, &needed) ||
+      plat::GetLastError() != plat::kErrorInsufficientBuffer || needed == 0) {
+    return kQueueIdle;
+  }
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[needed]);
+  if (!buffer || !spool::GetPrinterAnsi(printer, 2, buffer.get(), needed, &needed)) {
+    return kQueueIdle;
+  }
+  const auto* info = reinterpret_cast<const spool::PrinterInfo2A*>(buffer.get());
+  if ((info->Status & spool::PRINTER_STATUS_PRINTING) != 0) return kQueuePrinting;
+  if ((info->Status & spool::PRINTER_STATUS_PAUSED) != 0) return kQueuePaused;
+  return info->cJobs != 0 ? kQueuePrinting : kQueueIdle;
+}
+
+bool CheckSpoolerChange(WatchEntry* entry) {
+  if (IsNtPlatform()) {
+    uint32_t bits = 0;
+    spool::NextChangeNotification(entry->changeHandle, &bits);
+  }
+  int32_t before = entry->state.load();
+  int32_t now = EvaluatePrinterState(entry->printer);
+  entry->state.store(now);
+  return now != before;
+}
+
+bool AnnounceChange(const WatchEntry& entry) {
+  plat::Handle taken;
+  {
+    WatchLockHold hold;
+    watcher.announced = QueueRecord{entry.printerName.get(), entry.driverName.get(),
+                                    entry.portName.get(), entry.state.load()};
+    taken = watcher.changeTaken;
+  }
+  plat::SetEvent(watcher.queueChangeEvent);
+  if (taken == nullptr) return true;
+  // A stop request ends the hand-over at once rather than after its time.
+  plat::Handle waitList[] = {taken, watcher.stopEvent};
+  return plat::WaitForMultipleObjects(2, waitList, kHandOverMs) != plat::kWaitObject0 + 1;
+}
+
+QueueRecord TakeQueueChange() {
+  if (!watcher.lockReady) return watcher.taken;
+  WatchLockHold hold;
+  watcher.taken = watcher.announced;
+  if (watcher.changeTaken != nullptr) plat::SetEvent(watcher.changeTaken);
+  return watcher.taken;
+}
+
+void StopQueueWatcher() {
+  if (watcher.thread != nullptr) {
+    // The thread's waits all end on the stop request or within 500 ms, so one
+    // still running after the join is inside a spooler call, or took the stop
+    // as its start signal: ask again and wait rather than release what it uses.
+    do {
+      plat::SetEvent(watcher.stopEvent);
+    } while (plat::WaitForSingleObject(watcher.thread, kStopJoinMs) == plat::kWaitTimeout);
+    plat::CloseHandle(watcher.thread);
+    watcher.thread = nullptr;
+  }
+  if (watcher.lockReady) {
+    plat::DestroyLock(&watcher.watchLock);
+    watcher.lockReady = false;
+  }
+  CloseEvent(&watcher.watchAdded);
+  CloseEvent(&watcher.stopEvent);
+  CloseJobEvents();
+  WatchTable& table = watcher.table;
+  for (uint32_t k = 0; k < table.count; ++k) {
+    WatchEntry* entry = table.entries[k];
+    spool::ClosePrinter(entry->printer);
+    CloseChangeHandle(entry->changeHandle);
+    delete entry;
+  }
+  table.entries.reset();
+  table.count = 0;
+  watcher.announced = QueueRecord{};
+  watcher.taken = QueueRecord{};
+  watcher.queueChangeEvent = nullptr;
+  ClearPendingQueueChange();
+}
+
+plat::Handle CreateOpenEvent(const char16_t* name) {
+  std::unique_ptr<char[]> ansi = WideToAnsi(name);
+  if (!ansi) return nullptr;
+  return plat::NewEvent(ansi.get(), false, plat::OpenSecurityAttributes());
+}
+
+}  // namespace pelorin

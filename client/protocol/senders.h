@@ -1,0 +1,32 @@
+// The messages the client sends to the status server. Each sender gives 0 on
+// success or the code of the line that failed.
+#pragma once
+
+#include <cstdint>
+
+#include "client/printers/printer_records.h"
+#include "platform/net.h"
+
+namespace pelorin {
+
+// The room of one outgoing line, CR LF included.
+constexpr int kLineRoom = 4000;
+
+// One line of two texts and CR LF, in one send: 0, or 1 when the line does not
+// fit into kLineRoom bytes (nothing is sent) or the send fails.
+int SendLine(plat::net::Socket socket, const char* first, const char* second);
+
+int SendVersion(plat::net::Socket socket);
+int SendLocale(plat::net::Socket socket);
+int SendGetSysTrayText(plat::net::Socket socket);
+int SendGetAlertsOnOff(plat::net::Socket socket);
+// 1 when the driver name cannot be converted; -72 for the first three lines,
+// -73 for the empty line.
+int SendGetIcon(plat::net::Socket socket, const char16_t* driverName);
+int SendEnumDevice(plat::net::Socket socket, const PrinterRecord& printer);
+int SendEnumEnd(plat::net::Socket socket, uint32_t printerCount);
+int SendQueue(plat::net::Socket socket, const QueueRecord& queue);
+int SendApmSuspend(plat::net::Socket socket);
+int SendApmResume(plat::net::Socket socket);
+
+}  // namespace pelorin

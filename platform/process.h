@@ -1,0 +1,45 @@
+// Processes and the environment: the process's own environment block, single
+// environment variables, and starting a program the way CreateProcessA does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/handle.h"
+
+namespace plat {
+
+// The process's environment as one block, NAME=value\0 ... \0\0, in the
+// environment's own order (GetEnvironmentStrings); null when it cannot be read.
+// Released with ReleaseEnvironmentBlock.
+char* ReadEnvironmentBlock();
+void ReleaseEnvironmentBlock(char* block);
+
+// A null value removes the variable.
+bool SetEnvVar(const char* name, const char* value);
+// False when the variable is not set.
+bool GetEnvVar(const char* name, std::string* value);
+
+struct ProcessInfo {
+  Handle process;  // waitable: signalled once the process has ended; CloseHandle releases it
+  uint32_t processId;
+};
+
+// Starts a program as CreateProcessA does with no inherited handles, creation
+// flags 0, default start-up information and the caller's working directory.
+// application: the program's path as given (relative to the working directory,
+// no search, no extension added); null takes the first argument of the command
+// line and looks it up (POSIX: on the absolute entries of PATH only, never the
+// working directory). commandLine: the program's arguments in the Windows form,
+// writable (POSIX: split by the Windows rules into argv). environment: a block as
+// ReadEnvironmentBlock gives, or null for the caller's own. Never through a
+// shell. False on failure with GetLastError set (2 not found, 5 access denied).
+bool StartProcess(const char* application, char* commandLine, const char* environment,
+                  ProcessInfo* info);
+
+constexpr uint32_t kStillActive = 259;
+// The exit code of an ended process, or kStillActive. On POSIX a process ended by
+// a signal gives 128 plus the signal number.
+bool ProcessExitCode(Handle process, uint32_t* code);
+
+}  // namespace plat

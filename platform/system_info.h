@@ -1,0 +1,23 @@
+// The platform family and the user's default locale identifier.
+//
+// POSIX: the family is NT unless PELORIN_PLATFORM=9x, read at every call. The
+// locale identifier is that of the RFC 1766 tag of the first non-empty of LC_ALL,
+// LC_MESSAGES, LANG when the tag is a common one (en-us 0x0409, de-de 0x0407,
+// fr-fr 0x040C, ...), else en-us 0x0409. MLang's stand-in gives for exactly that
+// identifier the tag taken from the environment, so a user whose locale has no
+// identifier in the table still gets the tag of that locale.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+constexpr uint32_t kPlatformWin32Windows = 1;  // the 9x family
+constexpr uint32_t kPlatformWin32Nt = 2;
+
+// dwPlatformId of GetVersionExA (the 148-byte structure); 0 when the call fails.
+uint32_t PlatformId();
+// GetUserDefaultLCID.
+uint32_t UserDefaultLcid();
+
+}  // namespace plat

@@ -1,0 +1,28 @@
+#include "platform/system_info.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/locale_tag.h"
+#include "platform/system_info_posix.h"
+
+namespace plat {
+
+std::string UserLocaleTag() {
+  return Rfc1766TagFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                              std::getenv("LANG"));
+}
+
+uint32_t PlatformId() {
+  const char* setting = std::getenv("PELORIN_PLATFORM");
+  if (setting != nullptr && std::strcmp(setting, "9x") == 0) return kPlatformWin32Windows;
+  return kPlatformWin32Nt;
+}
+
+uint32_t UserDefaultLcid() {
+  uint32_t lcid = LcidFromRfc1766Tag(UserLocaleTag());
+  return lcid != 0 ? lcid : kLcidEnglishUs;
+}
+
+}  // namespace plat

@@ -1,0 +1,46 @@
+// Child programs for tests: started with an argument vector, an optional
+// environment and working directory, their standard output and error captured.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::testing {
+
+struct ChildSpec {
+  std::vector<std::string> argv;  // argv[0]: the program's path, used as given
+  bool replaceEnvironment = false;
+  std::vector<std::string> environment;  // NAME=value, used when replaceEnvironment
+  std::string workingDirectory;          // empty: the caller's
+};
+
+struct Child;
+
+// Null when the program cannot be started. Standard input is the null device.
+Child* StartChild(const ChildSpec& spec);
+// True once the child has ended (then its output is collected up to the end of
+// its streams, or for a short while when a program it started holds them open).
+bool WaitChild(Child* child, uint32_t timeoutMs);
+void KillChild(Child* child);
+// The exit code once ended, else -1.
+int ChildExitCode(Child* child);
+// What the child has written so far.
+std::string ChildOutput(Child* child);
+std::string ChildErrors(Child* child);
+// Kills the child if it still runs, and releases everything.
+void ReleaseChild(Child* child);
+
+struct ChildResult {
+  bool started = false;
+  bool ended = false;  // false: the time ran out and the child was killed
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+ChildResult RunChild(const ChildSpec& spec, uint32_t timeoutMs);
+
+// Environment entries of the caller with the named variables replaced or added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
+
+}  // namespace plat::testing

@@ -1,0 +1,148 @@
+#include "platform/testing/child.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "platform/command_line.h"
+
+namespace plat::testing {
+
+struct Child {
+  HANDLE process = nullptr;
+  bool ended = false;
+  int exitCode = -1;
+  std::mutex lock;
+  std::string out, err;
+  std::atomic<int> openStreams{2};
+  std::atomic<bool> stop{false};
+  std::thread outReader, errReader;
+};
+
+namespace {
+
+// Polls the pipe, so that the reader can be told to stop while a program the
+// child started still holds the pipe open.
+void ReadStream(Child* child, HANDLE pipe, std::string* into) {
+  char buffer[4096];
+  while (!child->stop.load()) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) break;
+    if (available == 0) {
+      Sleep(10);
+      continue;
+    }
+    DWORD n = 0;
+    if (!ReadFile(pipe, buffer, sizeof buffer < available ? sizeof buffer : available, &n,
+                  nullptr) ||
+        n == 0) {
+      break;
+    }
+    std::lock_guard<std::mutex> guard(child->lock);
+    into->append(buffer, n);
+  }
+  ::CloseHandle(pipe);
+  child->openStreams.fetch_sub(1);
+}
+
+bool Reap(Child* child, DWORD timeoutMs) {
+  if (child->ended) return true;
+  if (WaitForSingleObject(child->process, timeoutMs) != WAIT_OBJECT_0) return false;
+  DWORD code = 0;
+  GetExitCodeProcess(child->process, &code);
+  child->ended = true;
+  child->exitCode = static_cast<int>(code);
+  return true;
+}
+
+}  // namespace
+
+Child* StartChild(const ChildSpec& spec) {
+  if (spec.argv.empty()) return nullptr;
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return nullptr;
+  if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    ::CloseHandle(outRead);
+    ::CloseHandle(outWrite);
+    return nullptr;
+  }
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  std::string commandLine = JoinCommandLine(spec.argv);
+  std::string block;
+  for (const std::string& e : spec.environment)
+    block += e + '\0';
+  block += '\0';
+  block += '\0';
+  PROCESS_INFORMATION created = {};
+  BOOL ok = CreateProcessA(spec.argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                           spec.replaceEnvironment ? block.data() : nullptr,
+                           spec.workingDirectory.empty() ? nullptr : spec.workingDirectory.c_str(),
+                           &startup, &created);
+  ::CloseHandle(outWrite);
+  ::CloseHandle(errWrite);
+  if (input != INVALID_HANDLE_VALUE) ::CloseHandle(input);
+  if (!ok) {
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    return nullptr;
+  }
+  ::CloseHandle(created.hThread);
+  auto* child = new Child;
+  child->process = created.hProcess;
+  child->outReader = std::thread(ReadStream, child, outRead, &child->out);
+  child->errReader = std::thread(ReadStream, child, errRead, &child->err);
+  return child;
+}
+
+bool WaitChild(Child* child, uint32_t timeoutMs) {
+  if (!Reap(child, timeoutMs)) return false;
+  for (int i = 0; i < 200 && child->openStreams.load() > 0; ++i)
+    Sleep(10);
+  return true;
+}
+
+void KillChild(Child* child) {
+  if (!child->ended) TerminateProcess(child->process, 137);
+}
+
+int ChildExitCode(Child* child) {
+  Reap(child, 0);
+  return child->ended ? child->exitCode : -1;
+}
+
+std::string ChildOutput(Child* child) {
+  std::lock_guard<std::mutex> guard(child->lock);
+  return child->out;
+}
+
+std::string ChildErrors(Child* child) {
+  std::lock_guard<std::mutex> guard(child->lock);
+  return child->err;
+}
+
+void ReleaseChild(Child* child) {
+  if (child == nullptr) return;
+  if (!child->ended) {
+    TerminateProcess(child->process, 137);
+    Reap(child, INFINITE);
+  }
+  child->stop.store(true);
+  child->outReader.join();
+  child->errReader.join();
+  ::CloseHandle(child->process);
+  delete child;
+}
+
+}  // namespace plat::testing
