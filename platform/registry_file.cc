@@ -267,9 +267,11 @@ FileRegistry ParseRegistryFile(const std::string& bytes) {
       if (line.empty()) break;
     }
     if (line.empty()) continue;
-    if (line[0] == '[') {
+    // A broken section line is skipped like any other; values that follow stay
+    // in the section before it.
+    if (line[0] == '[' && line.back() == ']' && line.size() >= 3) {
       current = nullptr;
-      if (line.back() != ']' || line.size() < 3 || line[1] == '-') continue;
+      if (line[1] == '-') continue;  // a key deletion: its values go nowhere
       std::string name = line.substr(1, line.size() - 2);
       current = FindKey(registry, name);
       if (current == nullptr) current = &AddKey(registry, name);

@@ -1,0 +1,28 @@
+// Scratch places for tests: a temporary directory, a registry of their own (on
+// POSIX a fresh PELORIN_REGISTRY file; on Windows a fresh key below
+// HKEY_LOCAL_MACHINE\SOFTWARE\PelorinTests), and the programs built beside them.
+#pragma once
+
+#include <string>
+
+namespace plat::testing {
+
+// A new empty directory below the system's temporary directory.
+std::string MakeScratchDirectory(const std::string& tag);
+void RemoveScratchDirectory(const std::string& path);
+
+struct ScratchRegistry {
+  std::string directory;  // holds the registry file on POSIX
+  std::string file;       // the PELORIN_REGISTRY file (POSIX)
+  std::string keyBase;    // a key path nobody else uses, below HKEY_LOCAL_MACHINE
+};
+ScratchRegistry UseScratchRegistry(const std::string& tag);
+void ReleaseScratchRegistry(const ScratchRegistry& registry);
+
+// The path of a program built into the same directory as the running one.
+std::string ProgramBeside(const std::string& fileName);
+
+std::string ReadWholeFile(const std::string& path);
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace plat::testing
