@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/com.h"
 #include "platform/port_classify.h"
@@ -177,7 +178,9 @@ TEST(ComInit, InitialiseCountsAndRefusesTheOtherModel) {
   Uninitialize();
 }
 
-// MLang answers in the multi-threaded model the locale tag needs.
+// MLang answers in the multi-threaded model the locale tag needs. Windows' MLang
+// gives a bare language for some identifiers (0x0407 "de"), so these are ones
+// whose tag reads the same everywhere.
 TEST(ComMultiLanguage, GivesTheTagOfAnIdentifier) {
   ASSERT_EQ(Initialize(kMultiThreaded), kOk);
   void* mlang = nullptr;
@@ -186,13 +189,18 @@ TEST(ComMultiLanguage, GivesTheTagOfAnIdentifier) {
       kOk);
   ASSERT_NE(mlang, nullptr);
   auto tagOf = ComMethod<Rfc1766FromLcidMethod>(mlang, kGetRfc1766FromLcidPlace);
-  for (auto [lcid, expected] : {std::pair{0x0407u, u"de-de"}, std::pair{0x040Cu, u"fr-fr"}}) {
+  const std::pair<uint32_t, std::u16string> cases[] = {
+      {0x0C07, u"de-at"}, {0x0809, u"en-gb"}, {0x0C0C, u"fr-ca"}};
+  for (const auto& [lcid, expected] : cases) {
     char16_t* tag = nullptr;
     ASSERT_EQ(tagOf(mlang, lcid, &tag), kOk);
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(std::u16string(tag), expected);
     FreeBstr(tag);
   }
+  char16_t* tag = nullptr;
+  EXPECT_TRUE(Failed(tagOf(mlang, 0x12345, &tag)));
+  EXPECT_EQ(tag, nullptr);
   EXPECT_EQ(Release(mlang), 0u);
   Uninitialize();
 }
