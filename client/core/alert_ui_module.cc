@@ -32,9 +32,9 @@ void ResolveAlertUi() {
 
 void ClearUiHandle() {
   AlertUi& ui = GetAlertUi();
-  WaitSet& set = GetWaitSet();
-  plat::ReleaseModuleWaitable(set.slots[kSlotAlertUi]);
-  set.slots[kSlotAlertUi] = nullptr;
+  WaitSet& set = TheWaitSet();
+  plat::ReleaseModuleWaitable(set.slots[kSlotUiHandle]);
+  set.slots[kSlotUiHandle] = nullptr;
   ui.uiHandle = 0;
 }
 
@@ -44,11 +44,11 @@ AlertUiSettings& UiSettings() { return uiSettings; }
 
 void SetUiHandle(intptr_t value) {
   AlertUi& ui = GetAlertUi();
-  WaitSet& set = GetWaitSet();
-  if (value == ui.uiHandle && (value == 0 || set.slots[kSlotAlertUi] != nullptr)) return;
+  WaitSet& set = TheWaitSet();
+  if (value == ui.uiHandle && (value == 0 || set.slots[kSlotUiHandle] != nullptr)) return;
   ClearUiHandle();
   ui.uiHandle = value;
-  if (value != 0) set.slots[kSlotAlertUi] = plat::WaitableFromModuleValue(value);
+  if (value != 0) set.slots[kSlotUiHandle] = plat::WaitableFromModuleValue(value);
 }
 
 void LoadAlertUi() {

@@ -80,7 +80,7 @@ int CheckSingleInstance(const char* host, uint16_t port) {
   connectionState.replyEventName = CopyName(replyName);
   if (instanceEvent == nullptr) return -2;
   connectionState.instanceEvent = instanceEvent;
-  GetWaitSet().slots[kSlotInstanceEvent] = instanceEvent;
+  TheWaitSet().slots[kSlotInstanceEvent] = instanceEvent;
 
   plat::SetEvent(instanceEvent);
   uint32_t wait = plat::kWaitFailed;

@@ -40,7 +40,7 @@ void AnswerNewerInstance() {
 }
 
 void ReleasePollThread() {
-  WaitSet& set = GetWaitSet();
+  WaitSet& set = TheWaitSet();
   StopPrinterPoll();
   if (set.slots[kSlotPrinterListEvent] != nullptr) {
     plat::CloseHandle(set.slots[kSlotPrinterListEvent]);
@@ -50,7 +50,7 @@ void ReleasePollThread() {
 }
 
 void ReleaseQueueWatcher() {
-  WaitSet& set = GetWaitSet();
+  WaitSet& set = TheWaitSet();
   StopQueueWatcher();
   if (set.slots[kSlotQueueChangeEvent] != nullptr) {
     plat::CloseHandle(set.slots[kSlotQueueChangeEvent]);
@@ -63,7 +63,7 @@ void ReleaseQueueWatcher() {
 // *result at once; otherwise gives the serving step's code.
 int ServeSlot(int slot, Socket socket, bool* done) {
   const bool connected = socket != kNoSocket;
-  WaitSet& set = GetWaitSet();
+  WaitSet& set = TheWaitSet();
   *done = false;
   switch (slot) {
     case kSlotSocketEvent:
@@ -96,12 +96,12 @@ int ServeSlot(int slot, Socket socket, bool* done) {
       if (!connected) break;
       SendApmResume(socket);
       return 0;
-    case kSlotShutdownWatcher:
+    case kSlotShutdownWatcherThread:
       // The ended thread's handle stays the watcher's; the slot only forgets it.
-      set.slots[kSlotShutdownWatcher] = nullptr;
+      set.slots[kSlotShutdownWatcherThread] = nullptr;
       if (!connected) break;
       return 0;
-    case kSlotAlertUi:
+    case kSlotUiHandle:
       AlertUiEnded();
       return 0;
     default:
@@ -142,7 +142,7 @@ void CloseConnection(Socket socket, bool hard) {
 }
 
 int ReadNetworkEvents(Socket socket) {
-  plat::Handle event = GetWaitSet().slots[kSlotSocketEvent];
+  plat::Handle event = TheWaitSet().slots[kSlotSocketEvent];
   plat::net::NetworkEvents events{};
   if (plat::net::EnumNetworkEvents(socket, event, &events) != 0) return -127;
   if (LeaveEventSelect(socket, event) != 0) return -128;
@@ -164,12 +164,12 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
   if (connected) timeoutMs = plat::kInfinite;
   plat::Handle socketEvent = EnsureEvent(kSlotSocketEvent);
   if (socketEvent == nullptr) return -120;
-  WaitSet& set = GetWaitSet();
+  WaitSet& set = TheWaitSet();
   for (;;) {
-    plat::Handle handles[kWaitSlots];
-    int slots[kWaitSlots];
+    plat::Handle handles[kWaitSlotCount];
+    int slots[kWaitSlotCount];
     uint32_t count = 0;
-    for (int slot = 0; slot < kWaitSlots; ++slot) {
+    for (int slot = 0; slot < kWaitSlotCount; ++slot) {
       if (set.slots[slot] == nullptr) continue;
       handles[count] = set.slots[slot];
       slots[count] = slot;
@@ -209,7 +209,7 @@ int ServeConnection(Socket socket) {
 }
 
 void ReleaseWaitSet() {
-  WaitSet& set = GetWaitSet();
+  WaitSet& set = TheWaitSet();
   ShutdownAlertUi();
   if (set.slots[kSlotPollThread] != nullptr) StopPrinterPoll();
   set.slots[kSlotPollThread] = nullptr;
@@ -225,11 +225,11 @@ void ReleaseWaitSet() {
   set.slots[kSlotQueueChangeEvent] = nullptr;
   // The shutdown watcher's thread is not stopped; its handle is released once.
   ReleaseShutdownWatcherHandles();
-  for (int slot = 0; slot < kWaitSlots; ++slot) {
+  for (int slot = 0; slot < kWaitSlotCount; ++slot) {
     plat::Handle handle = set.slots[slot];
     set.slots[slot] = nullptr;
     if (handle == nullptr || handle == plat::kInvalidHandle) continue;
-    if (slot == kSlotAlertUi) continue;  // the module's, emptied by ShutdownAlertUi
+    if (slot == kSlotUiHandle) continue;  // the module's, emptied by ShutdownAlertUi
     plat::CloseHandle(handle);
   }
 }

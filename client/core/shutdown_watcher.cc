@@ -28,10 +28,10 @@ int EnsureShutdownWatcher(plat::Instance instance) {
   plat::Handle suspend = EnsureEvent(kSlotSuspendEvent);
   plat::Handle resume = EnsureEvent(kSlotResumeEvent);
   if (suspend == nullptr || resume == nullptr) return -135;
-  WaitSet& set = GetWaitSet();
-  if (set.slots[kSlotShutdownWatcher] == nullptr) {
-    set.slots[kSlotShutdownWatcher] = StartShutdownWatcher(instance, suspend, resume);
-    if (set.slots[kSlotShutdownWatcher] == nullptr) return -136;
+  WaitSet& set = TheWaitSet();
+  if (set.slots[kSlotShutdownWatcherThread] == nullptr) {
+    set.slots[kSlotShutdownWatcherThread] = StartShutdownWatcher(instance, suspend, resume);
+    if (set.slots[kSlotShutdownWatcherThread] == nullptr) return -136;
   }
   return 0;
 }
@@ -88,7 +88,7 @@ intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t messa
 }
 
 void ReleaseShutdownWatcherHandles() {
-  WaitSet& set = GetWaitSet();
+  WaitSet& set = TheWaitSet();
   bool running = watcher.thread != nullptr &&
                  plat::WaitForSingleObject(watcher.thread, 0) != plat::kWaitObject0;
   if (!running) {
@@ -101,7 +101,7 @@ void ReleaseShutdownWatcherHandles() {
   // A running watcher may still set its events: they stay until the process ends.
   set.slots[kSlotSuspendEvent] = nullptr;
   set.slots[kSlotResumeEvent] = nullptr;
-  set.slots[kSlotShutdownWatcher] = nullptr;
+  set.slots[kSlotShutdownWatcherThread] = nullptr;
 }
 
 }  // namespace pelorin

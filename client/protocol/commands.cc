@@ -1,8 +1,6 @@
 #include "client/protocol/commands.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,11 +8,14 @@
 
 #include "client/core/alert_ui.h"
 #include "client/core/alert_ui_module.h"
+#include "client/core/allocation.h"
+#include "client/core/decimal.h"
 #include "client/core/process_state.h"
 #include "client/core/settings.h"
 #include "client/protocol/alerts.h"
 #include "client/protocol/framing.h"
 #include "client/protocol/keywords.h"
+#include "client/protocol/protocol_ops.h"
 #include "client/protocol/systray.h"
 #include "platform/process.h"
 
@@ -24,14 +25,6 @@ namespace {
 using plat::net::Socket;
 
 constexpr int kBinaryMinimumLine = 8;
-
-// The byte count of a BINARY header the way atoi reads it, without its overflow.
-long ChunkCount(const char* text) {
-  errno = 0;
-  long value = std::strtol(text, nullptr, 10);
-  if (errno == ERANGE) return value < 0 ? -1 : 0x7FFFFFFF;
-  return value;
-}
 
 // Collects the chunks of one BINARY sequence. Once the payload is dropped nothing
 // is kept: it would be released at the end anyway.
@@ -56,7 +49,7 @@ char* MakeRoom(BinaryPayload* payload, uint32_t n, int* code) {
     Drop(payload);
     return nullptr;
   }
-  std::unique_ptr<char[]> grown(new (std::nothrow) char[payload->total + n]);
+  std::unique_ptr<char[]> grown(NewArray<char>(static_cast<size_t>(payload->total) + n));
   if (!grown) {
     if (payload->total == 0) {
       *code = -140;
@@ -79,7 +72,7 @@ int ReceiveChunkRest(Socket socket, char* place, uint32_t left) {
     int want = static_cast<int>(
         place != nullptr ? (left > 0x40000000u ? 0x40000000u : left)
                          : (left > sizeof scratch ? sizeof scratch : left));
-    int got = plat::net::Recv(socket, into, want);
+    int got = Ops().recv(socket, into, want);
     if (got < 0) return -143;
     if (got == 0) return -144;
     left -= static_cast<uint32_t>(got);
@@ -88,10 +81,14 @@ int ReceiveChunkRest(Socket socket, char* place, uint32_t left) {
   return 0;
 }
 
-// Keeps the texts handed to the alert UI module for the life of the process.
-std::vector<std::unique_ptr<char16_t[]>>& KeptSysTrayTexts() {
-  static std::vector<std::unique_ptr<char16_t[]>> texts;
-  return texts;
+// The texts of every SYSTRAY_TEXT stay for the life of the process: the module
+// may go on using them after the calls.
+SysTrayTexts* KeepSysTrayTexts() {
+  static std::vector<std::unique_ptr<SysTrayTexts>> kept;
+  std::unique_ptr<SysTrayTexts> texts(NewObject<SysTrayTexts>());
+  if (!texts) return nullptr;
+  kept.push_back(std::move(texts));
+  return kept.back().get();
 }
 
 }  // namespace
@@ -101,14 +98,14 @@ int RecvQuit(Socket, char*, int, int, char*, char*) {
   return 0;
 }
 
-int RecvVersion(Socket, char* buffer, int, int count, char* argument, char* next) {
-  int index = MatchKeyword(argument, nullptr);
-  if (index != kKeyword100 && index != kKeyword260) return -131;
+int RecvVersion(Socket, char* buffer, int, int count, int argument, int next) {
+  int index = MatchKeyword(buffer + argument);
+  if (index != kKeywordVersion100 && index != kKeywordVersion260) return -131;
   return ShiftRest(buffer, next, count);
 }
 
-int RecvAlertsOnOff(Socket, char* buffer, int, int count, char* argument, char* next) {
-  int index = MatchKeyword(argument, nullptr);
+int RecvAlertsOnOff(Socket, char* buffer, int, int count, int argument, int next) {
+  int index = MatchKeyword(buffer + argument);
   if (index != kKeywordOff && index != kKeywordOn) return -131;
   AlertUi& ui = GetAlertUi();
   if (ui.uiHandle != 0 && ui.plChangeSysTrayIcon != nullptr) {
@@ -117,50 +114,56 @@ int RecvAlertsOnOff(Socket, char* buffer, int, int count, char* argument, char* 
   return ShiftRest(buffer, next, count);
 }
 
-int RecvAppNameAndParams(Socket, char* buffer, int, int count, char* argument, char* next) {
-  std::printf("RecvAppNameAndParams: sent string: %s\n", argument);
+int RecvAppNameAndParams(Socket, char* buffer, int, int count, int argument, int next) {
+  std::printf("RecvAppNameAndParams: sent string: %s\n", buffer + argument);
   std::fflush(stdout);
   // Started without a shell and never from the current directory (platform rule).
   plat::ProcessInfo process{};
-  if (plat::StartProcess(nullptr, argument, nullptr, &process)) plat::CloseProcess(&process);
+  if (plat::StartProcess(nullptr, buffer + argument, nullptr, &process)) {
+    plat::CloseHandle(process.process);
+  }
   return ShiftRest(buffer, next, count);
 }
 
-int RecvBinary(Socket socket, char* buffer, int size, int count, char* argument, char* next) {
+int RecvBinary(Socket socket, char* buffer, int size, int count, int argument, int next) {
   BinaryPayload payload;
   for (;;) {
     if (State().stopRequested) break;
-    long n = ChunkCount(argument);
+    int32_t n = ReadDecimal(buffer + argument);
     if (n < 0) return -142;
-    char* rest = next;
+    int rest = next;
     if (n > 0) {
       int code = 0;
       char* place = MakeRoom(&payload, static_cast<uint32_t>(n), &code);
       if (code != 0) return code;
-      uint32_t held = static_cast<uint32_t>(buffer + count - next);
+      uint32_t held = static_cast<uint32_t>(count - next);
       uint32_t take = held < static_cast<uint32_t>(n) ? held : static_cast<uint32_t>(n);
-      if (place != nullptr) std::memcpy(place, next, take);
+      if (place != nullptr) std::memcpy(place, buffer + next, take);
       int r = ReceiveChunkRest(socket, place != nullptr ? place + take : nullptr,
                                static_cast<uint32_t>(n) - take);
       if (r != 0) return r;
       if (!payload.dropped) payload.total += static_cast<uint32_t>(n);
-      rest = next + take;
+      rest = next + static_cast<int>(take);
     }
     count = ShiftRest(buffer, rest, count);
-    char* line = nullptr;
-    int r = RecvLine(socket, buffer, size, &count, &line);
-    if (r == -1) return -144;
-    if (line == nullptr) return -145;
+    int line = kNoPosition;
+    if (RecvLine(socket, buffer, size, &count, &line) == -1) return -144;
+    if (line == kNoPosition) return -145;
     next = line;
     if (count <= kBinaryMinimumLine || std::strncmp(buffer, "BINARY ", 7) != 0) break;
-    argument = buffer + 7;
+    argument = 7;
   }
-  if (payload.dropped) payload.bytes.reset();
-  CompleteIconRequest(payload.bytes.release(), payload.dropped ? 0 : payload.total);
+  std::unique_ptr<unsigned char[]> bytes;
+  uint32_t total = 0;
+  if (!payload.dropped) {
+    bytes.reset(reinterpret_cast<unsigned char*>(payload.bytes.release()));
+    total = payload.total;
+  }
+  CompleteIconRequest(std::move(bytes), total);
   return ShiftRest(buffer, next, count);
 }
 
-int RecvSysTrayText(Socket socket, char* buffer, int size, int count, char*, char* next) {
+int RecvSysTrayText(Socket socket, char* buffer, int size, int count, int, int next) {
   BlockBuffer* block = nullptr;
   int r = RecvBlock(socket, buffer, count, next, &block);
   if (r < 0) return r;
@@ -168,36 +171,43 @@ int RecvSysTrayText(Socket socket, char* buffer, int size, int count, char*, cha
     FreeBlockBuffer(block);
     return 0;
   }
-  SysTrayTextRecord record = BuildSysTrayTextRecord(block, &KeptSysTrayTexts());
+  // The module may keep using the texts after the calls.
+  SysTrayTexts* texts = KeepSysTrayTexts();
+  SysTrayTextRecord record{};
+  if (texts == nullptr) {
+    FreeBlockBuffer(block);
+    return kErrBlockNoMemory;
+  }
+  BuildSysTrayText(*block, texts, &record);
   ClientState& state = State();
   AlertUi& ui = GetAlertUi();
   AlertUiSettings& settings = UiSettings();
   int answer = -1;
-  if (ui.plStartupDialog != nullptr &&
-      (!state.startedAuto || (state.replacedInstance && settings.uiEnabled == 0))) {
+  if (ShouldOfferStartupDialog(ui.plStartupDialog != nullptr, state.startedAuto,
+                               state.replacedInstance, settings.uiEnabled)) {
     answer = ui.plStartupDialog(&record);
   }
-  if (ui.plInit != nullptr &&
-      (ui.uiHandle != 0 || settings.uiEnabled != 0 || answer == 0 || answer == 1)) {
+  if (ShouldInitAlertUi(ui.plInit != nullptr, ui.uiHandle, settings.uiEnabled, answer)) {
     SetUiHandle(ui.plInit(&record));
   } else {
     UnloadAlertUi();
   }
   state.replacedInstance = false;
   state.startedAuto = true;
-  ApplyUiChoice(answer);
-  int result = ReturnLeftover(block, buffer, size);
+  if (ShouldStoreAnswer(answer, settings.uiEnabled)) ApplyUiChoice(answer);
+  int result = ReturnLeftover(*block, buffer, size);
   FreeBlockBuffer(block);
   return result;
 }
 
 int RecvCommands(Socket socket, char* buffer, int size, int count) {
   for (;;) {
-    char* next = nullptr;
+    int next = kNoPosition;
     if (RecvLine(socket, buffer, size, &count, &next) == -1) return -101;
-    if (next == nullptr) return -102;
-    char* argument = nullptr;
-    int index = MatchKeyword(buffer, &argument);
+    if (next == kNoPosition) return -102;
+    const char* after = nullptr;
+    int index = MatchKeyword(buffer, &after);
+    int argument = after != nullptr ? static_cast<int>(after - buffer) : next;
     int result;
     switch (index) {
       case kKeywordQuit:
@@ -220,7 +230,7 @@ int RecvCommands(Socket socket, char* buffer, int size, int count) {
       case kKeywordAlertsOnOff:
         result = RecvAlertsOnOff(socket, buffer, size, count, argument, next);
         break;
-      case kKeywordAppNameNParams:
+      case kKeywordAppNameAndParams:
         result = RecvAppNameAndParams(socket, buffer, size, count, argument, next);
         break;
       default:

@@ -13,17 +13,12 @@ namespace pelorin {
 // stopRequested was set), or a negative code that ends the connection.
 int RecvCommands(plat::net::Socket socket, char* buffer, int size, int count);
 
-int RecvQuit(plat::net::Socket socket, char* buffer, int size, int count, char* argument,
-             char* next);
-int RecvVersion(plat::net::Socket socket, char* buffer, int size, int count, char* argument,
-                char* next);
-int RecvBinary(plat::net::Socket socket, char* buffer, int size, int count, char* argument,
-               char* next);
-int RecvSysTrayText(plat::net::Socket socket, char* buffer, int size, int count, char* argument,
-                    char* next);
-int RecvAlertsOnOff(plat::net::Socket socket, char* buffer, int size, int count, char* argument,
-                    char* next);
-int RecvAppNameAndParams(plat::net::Socket socket, char* buffer, int size, int count,
-                         char* argument, char* next);
+int RecvQuit(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
+int RecvVersion(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
+int RecvBinary(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
+int RecvSysTrayText(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
+int RecvAlertsOnOff(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
+int RecvAppNameAndParams(plat::net::Socket socket, char* buffer, int size, int count, int argument,
+                         int next);
 
 }  // namespace pelorin
