@@ -43,11 +43,15 @@ constexpr int kShutdownReceive = 0;
 constexpr int kShutdownSend = 1;
 constexpr int kShutdownBoth = 2;
 
-// WSAStartup and WSACleanup: 0 on success. The granted version is major in the low
-// byte, minor in the high byte, as Windows gives it (2.0 is 0x0002).
+// WSAStartup and WSACleanup: 0 on success. Versions are major in the low byte,
+// minor in the high byte, as Windows gives them (2.0 is 0x0002); asking for more than
+// 2.2 grants 2.2. Startup gives its error (10092 for version 0.x) rather than setting
+// LastError. On POSIX the other calls also work before Startup.
 int Startup(uint16_t requestedVersion, uint16_t* grantedVersion);
 int Cleanup();
-// The error of the calling thread's last failed socket call.
+// The error of the calling thread's last failed socket call. On POSIX the errno of the
+// call mapped to its Windows Sockets number (unmapped ones give 10107); EPIPE is 10058
+// after this side shut down sending and 10054 otherwise (the connection was reset).
 int LastError();
 
 // socket(AF_INET, SOCK_STREAM, IPPROTO_TCP); kInvalidSocket on failure.
@@ -59,18 +63,21 @@ int Listen(Socket socket, int backlog);
 Socket Accept(Socket socket);
 // The port the socket is bound to, in host byte order (for a listener bound to 0).
 int LocalPort(Socket socket, uint16_t* port);
+// Send never raises a signal. After a reset every Recv gives 10054, as on Windows.
 int Send(Socket socket, const char* data, int length);
 int Recv(Socket socket, char* buffer, int length);
 int Shutdown(Socket socket, int how);
 int CloseSocket(Socket socket);
 // SO_LINGER with l_onoff and l_linger.
 int SetLinger(Socket socket, bool on, uint16_t seconds);
-// ioctlsocket FIONBIO.
+// ioctlsocket FIONBIO. An accepted socket has the listener's mode.
 int SetNonBlocking(Socket socket, bool on);
 
 // WSAEventSelect: with events not 0 the event is signalled while one of them is
 // pending and the socket becomes non-blocking; 0 ends the association (the socket
-// stays non-blocking until SetNonBlocking turns that off).
+// stays non-blocking until SetNonBlocking turns that off). The POSIX layer selects
+// FD_READ and FD_CLOSE only (other bits give 10022); there the event must outlive the
+// selection: end it, or close the socket, before closing the event.
 int EventSelect(Socket socket, Handle event, long events);
 
 struct NetworkEvents {
@@ -78,7 +85,8 @@ struct NetworkEvents {
   int errors[kFdMaxEvents];
 };
 // WSAEnumNetworkEvents: FD_READ while data is waiting; FD_CLOSE with error 0
-// (orderly close) or the Windows Sockets code once no data remains. Resets the event.
+// (orderly close) or the Windows Sockets code once no data remains, once per
+// selection. Resets the event.
 int EnumNetworkEvents(Socket socket, Handle event, NetworkEvents* events);
 
 // Waits until the socket is readable (data, a connection to accept, or its close):

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/event.h"
+#include "platform/net.h"
+#include "tests/platform/net_fixture.h"
+
+namespace {
+
+TEST_F(NetTest, StartupGrantsTheVersionAskedUpTo22) {
+  uint16_t granted = 0;
+  EXPECT_EQ(net::Startup(0x0202, &granted), 0);
+  EXPECT_EQ(granted, 0x0202);
+  EXPECT_EQ(net::Startup(0x0303, &granted), 0);
+  EXPECT_EQ(granted, 0x0202);
+  EXPECT_EQ(net::Cleanup(), 0);
+  EXPECT_EQ(net::Cleanup(), 0);
+}
+
+TEST_F(NetTest, SendAndReceiveBothWays) {
+  ASSERT_EQ(net::Send(client_, "ping", 4), 4);
+  char buffer[16];
+  ASSERT_EQ(net::WaitReadable(server_, kBound), 1);
+  ASSERT_EQ(net::Recv(server_, buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "ping");
+  ASSERT_EQ(net::Send(server_, "pong!", 5), 5);
+  ASSERT_EQ(net::WaitReadable(client_, kBound), 1);
+  ASSERT_EQ(net::Recv(client_, buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "pong!");
+}
+
+TEST_F(NetTest, SelectedEventIsSetByDataAndEnumGivesRead) {
+  ASSERT_EQ(net::EventSelect(server_, event_, net::kFdRead | net::kFdClose), 0);
+  EXPECT_EQ(plat::WaitForSingleObject(event_, 50), plat::kWaitTimeout);
+  net::NetworkEvents found{};
+  ASSERT_EQ(net::EnumNetworkEvents(server_, event_, &found), 0);
+  EXPECT_EQ(found.events, 0);
+
+  ASSERT_EQ(net::Send(client_, "abc", 3), 3);
+  ASSERT_EQ(plat::WaitForSingleObject(event_, kBound), plat::kWaitObject0);
+  ASSERT_EQ(net::EnumNetworkEvents(server_, event_, &found), 0);
+  EXPECT_EQ(found.events, net::kFdRead);
+  EXPECT_EQ(found.errors[net::kFdReadBit], 0);
+
+  // The selection made the socket non-blocking, and ending it leaves it so.
+  char buffer[8];
+  ASSERT_EQ(net::Recv(server_, buffer, sizeof buffer), 3);
+  EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaEWouldBlock);
+  ASSERT_EQ(net::EventSelect(server_, event_, 0), 0);
+  EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaEWouldBlock);
+}
+
+TEST_F(NetTest, OrderlyCloseGivesCloseWithNoErrorAfterTheData) {
+  ASSERT_EQ(net::EventSelect(server_, event_, net::kFdRead | net::kFdClose), 0);
+  ASSERT_EQ(net::Send(client_, "last", 4), 4);
+  CloseClient();
+  std::string received;
+  EXPECT_EQ(ServeUntilClose(&received), 0);
+  EXPECT_EQ(received, "last");
+  char buffer[8];
+  EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), 0);
+}
+
+TEST_F(NetTest, ResetGivesCloseWithConnReset) {
+  ASSERT_EQ(net::EventSelect(server_, event_, net::kFdRead | net::kFdClose), 0);
+  ASSERT_EQ(net::SetLinger(client_, true, 0), 0);
+  CloseClient();
+  std::string received;
+  int error = ServeUntilClose(&received);
+#ifdef _WIN32
+  // Windows says 10054; Wine reports a reset as an orderly close.
+  EXPECT_TRUE(error == net::kWsaEConnReset || error == 0) << error;
+#else
+  EXPECT_EQ(error, net::kWsaEConnReset);
+#endif
+  EXPECT_EQ(received, "");
+}
+
+TEST_F(NetTest, NonBlockingReceiveWithNoDataWouldBlock) {
+  ASSERT_EQ(net::SetNonBlocking(server_, true), 0);
+  char buffer[8];
+  EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaEWouldBlock);
+  EXPECT_EQ(net::WaitReadable(server_, 0), 0);
+}
+
+TEST_F(NetTest, ShutdownOfSendingEndsThePeersStream) {
+  ASSERT_EQ(net::Shutdown(client_, net::kShutdownSend), 0);
+  ASSERT_EQ(net::WaitReadable(server_, kBound), 1);
+  char buffer[8];
+  EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), 0);
+  EXPECT_EQ(net::Send(client_, "x", 1), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaEShutdown);
+  // The other direction still carries data.
+  ASSERT_EQ(net::Send(server_, "back", 4), 4);
+  ASSERT_EQ(net::WaitReadable(client_, kBound), 1);
+  EXPECT_EQ(net::Recv(client_, buffer, sizeof buffer), 4);
+}
+
+TEST_F(NetTest, FailuresGiveWindowsSocketsNumbers) {
+  // A port nobody listens on: bind one, then close it without listening.
+  net::Socket probe = net::OpenTcpSocket();
+  ASSERT_EQ(net::Bind(probe, net::LoopbackAddress(), 0), 0);
+  uint16_t freePort = 0;
+  ASSERT_EQ(net::LocalPort(probe, &freePort), 0);
+  net::CloseSocket(probe);
+
+  net::Socket refused = net::OpenTcpSocket();
+  EXPECT_EQ(net::Connect(refused, net::LoopbackAddress(), net::HostToNet16(freePort)),
+            net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaEConnRefused);
+  net::CloseSocket(refused);
+
+  net::Socket s = net::OpenTcpSocket();
+  char buffer[4];
+  EXPECT_EQ(net::Recv(s, buffer, sizeof buffer), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaENotConnected);
+  EXPECT_EQ(net::Shutdown(s, net::kShutdownSend), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaENotConnected);
+  EXPECT_EQ(net::Bind(s, net::LoopbackAddress(), net::HostToNet16(port_)), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaEAddressInUse);
+  net::CloseSocket(s);
+  EXPECT_EQ(net::Send(s, "x", 1), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaENotSocket);
+}
+
+TEST(NetByteOrder, NetworkOrderIsBigEndian) {
+  uint16_t port = net::HostToNet16(0x1234);
+  uint32_t loopback = net::LoopbackAddress();
+  EXPECT_EQ(reinterpret_cast<unsigned char*>(&port)[0], 0x12);
+  EXPECT_EQ(reinterpret_cast<unsigned char*>(&loopback)[0], 127);
+  EXPECT_EQ(loopback, net::HostToNet32(0x7f000001));
+}
+
+}  // namespace
