@@ -30,6 +30,9 @@ constexpr uint32_t kErrorInvalidParameter = 87;
 constexpr uint32_t kErrorInsufficientBuffer = 122;
 constexpr uint32_t kErrorAlreadyExists = 183;
 constexpr uint32_t kErrorMoreData = 234;
+
+// The exit code of a thread or process that has not ended yet.
+constexpr uint32_t kStillActive = 259;
 constexpr uint32_t kErrorInvalidPrinterName = 1801;
 
 }  // namespace plat

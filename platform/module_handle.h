@@ -1,6 +1,7 @@
-// The waitable value an outside module hands to the program (the alert UI's
-// handle that is set when the UI has ended): on Windows a handle, on POSIX a file
-// descriptor that becomes readable. The module owns it; the program only waits.
+// The waitable value an outside module hands over, such as the one the alert UI
+// module's plInit gives: on POSIX a file descriptor that becomes readable once
+// signalled, on Windows a waitable handle. Wrapping it gives a Handle of this
+// layer that the waits accept.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,10 @@
 
 namespace plat {
 
-// A handle for waits; null for values that are no handle (0 and negative).
-Handle WaitableFromModuleValue(intptr_t value);
-// Gives up the program's view of the value without closing the module's object.
-void ReleaseModuleWaitable(Handle handle);
+// Null for 0 and negative values, or when the value cannot be wrapped. The
+// wrapper counts as signalled while the module's object is (reading nothing from
+// it); CloseHandle releases the wrapper only, never the module's object, which
+// stays the module's.
+Handle WrapModuleHandle(intptr_t value);
 
 }  // namespace plat

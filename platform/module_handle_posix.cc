@@ -7,38 +7,43 @@
 #include "platform/handle_posix.h"
 
 namespace plat {
+
 namespace {
 
-struct ModuleFdObject {
+struct ModuleDescriptor {
   posix::HandleObject base;
   int fd;
 };
 
-void ModuleFdPollTarget(posix::HandleObject* object, int* fd, short* events) {
-  *fd = reinterpret_cast<ModuleFdObject*>(object)->fd;
+void PollTarget(posix::HandleObject* object, int* fd, short* events) {
+  *fd = reinterpret_cast<ModuleDescriptor*>(object)->fd;
   *events = POLLIN;
 }
 
-// Readiness is the module's to clear: a wait never consumes it.
-bool ModuleFdTake(posix::HandleObject*) { return true; }
-
-void ModuleFdDestroy(posix::HandleObject* object) {
-  delete reinterpret_cast<ModuleFdObject*>(object);
+// Level-triggered: the module's descriptor stays readable, so every wait sees it.
+bool Take(posix::HandleObject*) {
+  return true;
 }
 
-const posix::HandleOps kModuleFdOps = {ModuleFdPollTarget, ModuleFdTake, ModuleFdDestroy};
+void Destroy(posix::HandleObject* object) {
+  delete reinterpret_cast<ModuleDescriptor*>(object);
+}
+
+const posix::HandleOps kOps = {PollTarget, Take, Destroy};
 
 }  // namespace
 
-Handle WaitableFromModuleValue(intptr_t value) {
-  if (value <= 0 || value > 0x7FFFFFFF) return nullptr;
-  auto* object = new (std::nothrow) ModuleFdObject{{&kModuleFdOps}, static_cast<int>(value)};
-  if (object == nullptr) return nullptr;
-  return posix::ToHandle(&object->base);
-}
-
-void ReleaseModuleWaitable(Handle handle) {
-  if (handle != nullptr) CloseHandle(handle);
+Handle WrapModuleHandle(intptr_t value) {
+  if (value <= 0 || value > INT32_MAX) {
+    SetLastError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  auto* wrapper = new (std::nothrow) ModuleDescriptor{{&kOps}, static_cast<int>(value)};
+  if (wrapper == nullptr) {
+    SetLastError(kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  return posix::ToHandle(&wrapper->base);
 }
 
 }  // namespace plat

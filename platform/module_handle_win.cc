@@ -1,13 +1,21 @@
 #include "platform/module_handle.h"
 
+#include <windows.h>
+
 namespace plat {
 
-Handle WaitableFromModuleValue(intptr_t value) {
-  if (value == 0 || value == -1) return nullptr;
-  return reinterpret_cast<Handle>(value);
+Handle WrapModuleHandle(intptr_t value) {
+  if (value <= 0) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // A duplicate, so closing the wrapper leaves the module's handle alone.
+  HANDLE copy = nullptr;
+  HANDLE self = GetCurrentProcess();
+  if (!DuplicateHandle(self, reinterpret_cast<HANDLE>(value), self, &copy, SYNCHRONIZE, FALSE, 0)) {
+    return nullptr;
+  }
+  return copy;
 }
-
-// The module's handle is never closed by the program.
-void ReleaseModuleWaitable(Handle) {}
 
 }  // namespace plat

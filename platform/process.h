@@ -37,7 +37,6 @@ struct ProcessInfo {
 bool StartProcess(const char* application, char* commandLine, const char* environment,
                   ProcessInfo* info);
 
-constexpr uint32_t kStillActive = 259;
 // The exit code of an ended process, or kStillActive. On POSIX a process ended by
 // a signal gives 128 plus the signal number.
 bool ProcessExitCode(Handle process, uint32_t* code);

@@ -9,9 +9,6 @@ namespace plat {
 
 using ThreadFunction = uint32_t (*)(void* argument);
 
-// The exit code of a thread that is still running.
-constexpr uint32_t kStillActive = 259;
-
 // Starts a thread running function(argument) with the default stack size. The
 // handle is signalled once the thread has ended and stays signalled (a wait does
 // not take it). Closing the handle of a running thread detaches it: the thread

@@ -15,7 +15,7 @@ namespace {
 AlertUiSettings uiSettings;
 
 template <class Fn>
-void Resolve(Fn* place, plat::Module module, const char* name) {
+void Resolve(Fn* place, void* module, const char* name) {
   *place = module != nullptr ? reinterpret_cast<Fn>(plat::ModuleSymbol(module, name)) : nullptr;
 }
 
@@ -33,7 +33,7 @@ void ResolveAlertUi() {
 void ClearUiHandle() {
   AlertUi& ui = GetAlertUi();
   WaitSet& set = TheWaitSet();
-  plat::ReleaseModuleWaitable(set.slots[kSlotUiHandle]);
+  if (set.slots[kSlotUiHandle] != nullptr) plat::CloseHandle(set.slots[kSlotUiHandle]);
   set.slots[kSlotUiHandle] = nullptr;
   ui.uiHandle = 0;
 }
@@ -48,7 +48,7 @@ void SetUiHandle(intptr_t value) {
   if (value == ui.uiHandle && (value == 0 || set.slots[kSlotUiHandle] != nullptr)) return;
   ClearUiHandle();
   ui.uiHandle = value;
-  if (value != 0) set.slots[kSlotUiHandle] = plat::WaitableFromModuleValue(value);
+  if (value != 0) set.slots[kSlotUiHandle] = plat::WrapModuleHandle(value);
 }
 
 void LoadAlertUi() {

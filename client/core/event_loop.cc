@@ -229,7 +229,6 @@ void ReleaseWaitSet() {
     plat::Handle handle = set.slots[slot];
     set.slots[slot] = nullptr;
     if (handle == nullptr || handle == plat::kInvalidHandle) continue;
-    if (slot == kSlotUiHandle) continue;  // the module's, emptied by ShutdownAlertUi
     plat::CloseHandle(handle);
   }
 }

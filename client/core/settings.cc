@@ -50,8 +50,8 @@ bool QueryText(plat::reg::Key key, const char* name, std::unique_ptr<char[]>* te
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[needed + 1]);
   if (!buffer) return false;
   uint32_t got = needed;
-  if (plat::reg::QueryValue(key, name, &type, reinterpret_cast<uint8_t*>(buffer.get()),
-                            &got) != 0 ||
+  if (plat::reg::QueryValue(key, name, &type, reinterpret_cast<uint8_t*>(buffer.get()), &got) !=
+          0 ||
       type != plat::reg::kTypeSz) {
     return false;
   }

@@ -14,8 +14,12 @@ WaitSet& TheWaitSet() {
 }
 
 void ResetWaitSet() {
-  for (plat::Handle& handle : waitSet.slots) {
-    if (handle != nullptr && handle != plat::kInvalidHandle) plat::CloseHandle(handle);
+  for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
+    plat::Handle& handle = waitSet.slots[slot];
+    // The poll and watcher threads' handles are closed by StopPrinterPoll and
+    // StopQueueWatcher.
+    bool owned = slot != kSlotPollThread && slot != kSlotQueueWatcherThread;
+    if (owned && handle != nullptr && handle != plat::kInvalidHandle) plat::CloseHandle(handle);
     handle = nullptr;
   }
 }

@@ -28,8 +28,9 @@ struct WaitSet {
 // The process's wait set; its handles belong to it for the life of the process.
 WaitSet& TheWaitSet();
 
-// Tests: closes every handle still held (never -1) and empties every slot. The
-// poll thread and the queue watcher must have been stopped first.
+// Tests: closes every handle still held (never -1) but the thread handles of
+// slots 3 and 5, which StopPrinterPoll and StopQueueWatcher close (call them
+// first), and empties every slot.
 void ResetWaitSet();
 
 // The slot's handle, creating an unnamed auto-reset event, not set, when the

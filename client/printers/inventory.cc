@@ -14,7 +14,8 @@
 namespace pelorin {
 namespace {
 
-constexpr uint32_t kEnumFlags = plat::spool::PRINTER_ENUM_LOCAL | plat::spool::PRINTER_ENUM_CONNECTIONS;
+constexpr uint32_t kEnumFlags =
+    plat::spool::PRINTER_ENUM_LOCAL | plat::spool::PRINTER_ENUM_CONNECTIONS;
 constexpr uint32_t kLevel = 2;
 constexpr uint32_t kSizeMargin = 512;
 constexpr int kMaxSizedCalls = 4;
@@ -41,8 +42,7 @@ bool Enumerate(void* buffer, uint32_t size, uint32_t* needed, uint32_t* returned
     return plat::spool::EnumPrintersWide(kEnumFlags, nullptr, kLevel, buffer, size, needed,
                                          returned);
   }
-  return plat::spool::EnumPrintersAnsi(kEnumFlags, nullptr, kLevel, buffer, size, needed,
-                                       returned);
+  return plat::spool::EnumPrintersAnsi(kEnumFlags, nullptr, kLevel, buffer, size, needed, returned);
 }
 
 // A missing text stays missing; a text that cannot be copied fails the whole.
@@ -88,12 +88,13 @@ struct DefaultDetection {
 void StartDefaultDetection(DefaultDetection* detection) {
   if (!IsNtPlatform()) return;
   char16_t entry[kProfileUnits] = {};
-  uint32_t units = plat::spool::GetProfileStringWide(u"windows", u"device", u",,,", entry,
-                                                     kProfileUnits);
+  uint32_t units =
+      plat::spool::GetProfileStringWide(u"windows", u"device", u",,,", entry, kProfileUnits);
   if (units == 0) return;  // nothing read: open, with no name
   if (units >= kProfileUnits) units = kProfileUnits - 1;
   uint32_t length = 0;
-  while (length < units && entry[length] != u'\0' && entry[length] != u',') ++length;
+  while (length < units && entry[length] != u'\0' && entry[length] != u',')
+    ++length;
   std::memcpy(detection->name, entry, length * sizeof(char16_t));
   detection->name[length] = u'\0';
   // An entry that names no printer (",,," above all) marks none.
@@ -194,8 +195,7 @@ uint32_t BuildPrinterList(PrinterList** list) {
     record.printerName = CopyText16(printer.printerName.get());
     record.driverName = CopyText16(printer.driverName.get());
     record.portName = CopyText16(address.text);
-    if (!record.printerName || !record.portName ||
-        (printer.driverName && !record.driverName)) {
+    if (!record.printerName || !record.portName || (printer.driverName && !record.driverName)) {
       record = PrinterRecord{};
       continue;
     }

@@ -62,8 +62,7 @@ void FreePrinterList(PrinterList* list);
 
 // Classifies the port through the port information component. False when the
 // printer is to be left out.
-bool LookupPortAddress(const char16_t* printerName, const char16_t* portName,
-                       PortAddress* address);
+bool LookupPortAddress(const char16_t* printerName, const char16_t* portName, PortAddress* address);
 
 // The locale tag: the Locale setting unless "zzzzz", else MLang's tag of the
 // user's locale, else "en-us". A new text; null only when memory runs out.

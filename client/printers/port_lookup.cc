@@ -25,8 +25,7 @@ bool ResolveHost(const char16_t* host, plat::net::DottedAddress* dotted) {
   std::unique_ptr<char[]> ansi = WideToAnsi(host);
   if (!ansi) return false;
   uint32_t address = plat::net::InetAddr(ansi.get());
-  if (address == plat::net::kInaddrNone &&
-      !plat::net::ResolveHostIpv4(ansi.get(), &address)) {
+  if (address == plat::net::kInaddrNone && !plat::net::ResolveHostIpv4(ansi.get(), &address)) {
     return false;
   }
   if (address == plat::net::kInaddrNone) return false;
@@ -42,7 +41,8 @@ void SetHostText(PortAddress* address, const char16_t* host) {
   }
   char16_t wide[sizeof dotted.text];
   size_t i = 0;
-  for (; dotted.text[i] != '\0'; ++i) wide[i] = static_cast<unsigned char>(dotted.text[i]);
+  for (; dotted.text[i] != '\0'; ++i)
+    wide[i] = static_cast<unsigned char>(dotted.text[i]);
   wide[i] = u'\0';
   SetPortText(address, wide);
 }

@@ -28,8 +28,8 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
   int result = 0;
   for (uint32_t i = 0; i < list.count && result == 0; ++i) {
     const PrinterRecord& printer = list.records[i];
-    QueueRecord queue{printer.printerName.get(), printer.driverName.get(),
-                      printer.portName.get(), kQueueIdle};
+    QueueRecord queue{printer.printerName.get(), printer.driverName.get(), printer.portName.get(),
+                      kQueueIdle};
     if (report.pending.printerName != nullptr &&
         Text16Equal(report.pending.printerName, queue.printerName)) {
       result = SendQueue(socket, report.pending);

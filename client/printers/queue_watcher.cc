@@ -85,7 +85,8 @@ bool GrowTable(WatchEntry* entry) {
   WatchTable& table = watcher.table;
   std::unique_ptr<WatchEntry*[]> grown(new (std::nothrow) WatchEntry*[table.count + 1]);
   if (!grown) return false;
-  for (uint32_t k = 0; k < table.count; ++k) grown[k] = table.entries[k];
+  for (uint32_t k = 0; k < table.count; ++k)
+    grown[k] = table.entries[k];
   grown[table.count] = entry;
   table.entries = std::move(grown);
   ++table.count;
@@ -127,6 +128,7 @@ plat::Handle StartQueueWatcher(uint32_t intervalSeconds, plat::Handle queueChang
     return nullptr;
   }
   watcher.queueChangeEvent = queueChangeEvent;
+  watcher.stopRequested.store(false);
   plat::InitLock(&watcher.watchLock);
   watcher.lockReady = true;
   watcher.thread = plat::StartThread(&QueueWatcherThread, nullptr);
@@ -145,6 +147,7 @@ plat::Handle StartQueueWatcher(uint32_t intervalSeconds, plat::Handle queueChang
 
 uint32_t QueueWatcherThread(void* /*argument*/) {
   plat::WaitForSingleObject(watcher.stopEvent, plat::kInfinite);
+  if (watcher.stopRequested.load()) return 0;
   std::vector<plat::Handle> waitList{watcher.stopEvent, watcher.watchAdded};
   uint32_t listed = 0;
   {
@@ -156,6 +159,7 @@ uint32_t QueueWatcherThread(void* /*argument*/) {
     uint32_t result = plat::WaitForMultipleObjects(static_cast<uint32_t>(waitList.size()),
                                                    waitList.data(), watcher.timeoutMs);
     if (result == plat::kWaitObject0 || result == plat::kWaitFailed) break;
+    if (watcher.stopRequested.load()) break;
     if (result == plat::kWaitObject0 + 1) {
       AppendNewChangeHandles(&waitList, &listed);
     } else if (result >= plat::kWaitObject0 + 2 && result < waitList.size()) {
@@ -277,8 +281,9 @@ QueueRecord TakeQueueChange() {
 void StopQueueWatcher() {
   if (watcher.thread != nullptr) {
     // The thread's waits all end on the stop request or within 500 ms, so one
-    // still running after the join is inside a spooler call, or took the stop
-    // as its start signal: ask again and wait rather than release what it uses.
+    // still running after the join is inside a spooler call: ask again and wait
+    // rather than release what it is using.
+    watcher.stopRequested.store(true);
     do {
       plat::SetEvent(watcher.stopEvent);
     } while (plat::WaitForSingleObject(watcher.thread, kStopJoinMs) == plat::kWaitTimeout);

@@ -41,6 +41,9 @@ struct QueueWatcherState {
   plat::Handle stopEvent = nullptr;
   plat::Handle queueChangeEvent = nullptr;  // the event loop's, not closed here
   plat::Handle thread = nullptr;
+  // Set before the stop event, so a stop that meets the start signal still set
+  // is not lost.
+  std::atomic<bool> stopRequested{false};
   plat::Handle changeTaken = nullptr;  // the thread's, read under the lock
   bool lockReady = false;
   // Guards the table's growth and the hand-over of announced changes.

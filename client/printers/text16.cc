@@ -7,7 +7,8 @@ namespace pelorin {
 
 size_t Text16Length(const char16_t* text) {
   size_t length = 0;
-  while (text[length] != u'\0') ++length;
+  while (text[length] != u'\0')
+    ++length;
   return length;
 }
 

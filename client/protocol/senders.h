@@ -20,8 +20,9 @@ int SendVersion(plat::net::Socket socket);
 int SendLocale(plat::net::Socket socket);
 int SendGetSysTrayText(plat::net::Socket socket);
 int SendGetAlertsOnOff(plat::net::Socket socket);
-// 1 when the driver name cannot be converted; -72 for the first three lines,
-// -73 for the empty line.
+// GET ICON for the driver's icon: 0 when sent, else the sender's code (1 when
+// the driver name cannot be converted; -72 for the first three lines, -73 for
+// the empty line).
 int SendGetIcon(plat::net::Socket socket, const char16_t* driverName);
 int SendEnumDevice(plat::net::Socket socket, const PrinterRecord& printer);
 int SendEnumEnd(plat::net::Socket socket, uint32_t printerCount);

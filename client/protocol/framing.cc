@@ -1,0 +1,171 @@
+#include "client/protocol/framing.h"
+
+#include <climits>
+
+#include "client/core/allocation.h"
+#include "client/core/process_state.h"
+#include "client/protocol/protocol_ops.h"
+#include "platform/event.h"
+
+namespace pelorin {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+
+// FindLineEnd, also telling where the cut line end began.
+int CutLineEnd(char* buffer, int count, int* cutAt) {
+  if (count <= 0) return kNoPosition;
+  for (int i = 0; i < count - 1; ++i) {
+    if (buffer[i] != kCr && buffer[i] != kLf) continue;
+    *cutAt = i;
+    int pos = i;
+    if (buffer[pos] == kCr) buffer[pos++] = '\0';
+    if (buffer[pos] == kLf) buffer[pos++] = '\0';
+    return pos;
+  }
+  if (buffer[count - 1] == kLf) {
+    *cutAt = count - 1;
+    buffer[count - 1] = '\0';
+    return count;
+  }
+  return kNoPosition;
+}
+
+// RecvLine, also telling where the cut line end began.
+int ReceiveLine(plat::net::Socket socket, char* buffer, int size, int* count, int* next,
+                int* cutAt) {
+  const ProtocolOps& ops = Ops();
+  int result = 0;
+  for (;;) {
+    *next = CutLineEnd(buffer, *count, cutAt);
+    if (*next != kNoPosition) return result;
+    if (size - *count < 2 || State().stopRequested) return result;
+    int received = ops.recv(socket, buffer + *count, size - *count);
+    if (received < 0) {
+      if (ops.lastError() != plat::net::kWsaEWouldBlock) return -1;
+      result = ops.waitForEvents(socket, plat::kInfinite);
+      if (result <= 0) return result;
+      continue;
+    }
+    if (received == 0) return 0;
+    *count += received;
+    result = received;
+  }
+}
+
+}  // namespace
+
+int FindLineEnd(char* buffer, int count) {
+  int cutAt = 0;
+  return CutLineEnd(buffer, count, &cutAt);
+}
+
+int RecvLine(plat::net::Socket socket, char* buffer, int size, int* count, int* next) {
+  int cutAt = 0;
+  return ReceiveLine(socket, buffer, size, count, next, &cutAt);
+}
+
+BlockBuffer* NewBlockBuffer() {
+  BlockBuffer* block = NewObject<BlockBuffer>();
+  if (block == nullptr) return nullptr;
+  block->data = NewArray<char>(kBlockStep);
+  if (block->data == nullptr) {
+    delete block;
+    return nullptr;
+  }
+  block->size = kBlockStep;
+  return block;
+}
+
+void FreeBlockBuffer(BlockBuffer* block) {
+  if (block == nullptr) return;
+  delete[] block->data;
+  delete block;
+}
+
+int LargestBlockSize(uint32_t maxBlock) {
+  uint64_t steps = (static_cast<uint64_t>(maxBlock) + kBlockStep - 1) / kBlockStep;
+  if (steps == 0) steps = 1;
+  uint64_t size = steps * kBlockStep;
+  return size > INT_MAX ? INT_MAX / kBlockStep * kBlockStep : static_cast<int>(size);
+}
+
+int GrowBlockBuffer(BlockBuffer* block, uint32_t maxBlock) {
+  if (static_cast<uint32_t>(block->size) >= maxBlock) return kErrBlockIncomplete;
+  // Past what a count can hold no allocation could be used either.
+  if (block->size > INT_MAX - kBlockStep) return kErrBlockGrowNoMemory;
+  int size = block->size + kBlockStep;
+  char* data = NewArray<char>(static_cast<size_t>(size));
+  if (data == nullptr) return kErrBlockGrowNoMemory;
+  std::memcpy(data, block->data, static_cast<size_t>(block->count));
+  delete[] block->data;
+  block->data = data;
+  block->size = size;
+  return 0;
+}
+
+int RecvBlock(plat::net::Socket socket, const char* lineBuffer, int count, int afterHeader,
+              BlockBuffer** block) {
+  *block = nullptr;
+  BlockBuffer* b = NewBlockBuffer();
+  if (b == nullptr) return kErrBlockNoMemory;
+  int rest = count - afterHeader;
+  if (rest > b->size) rest = b->size;  // a line buffer never holds more than 4000
+  if (rest > 0) {
+    std::memcpy(b->data, lineBuffer + afterHeader, static_cast<size_t>(rest));
+    b->count = rest;
+  }
+  uint32_t maxBlock = Ops().maxBlock();
+  for (;;) {
+    int lineStart = b->next;
+    int held = b->count - lineStart;
+    int next = kNoPosition;
+    int cutAt = 0;
+    int result =
+        ReceiveLine(socket, b->data + lineStart, b->size - lineStart, &held, &next, &cutAt);
+    b->count = lineStart + held;
+    if (next != kNoPosition) {
+      b->next = lineStart + next;
+      // The empty line, wherever it lies, ends the block.
+      if (cutAt == 0) {
+        b->end = b->next;
+        *block = b;
+        return 0;
+      }
+      continue;
+    }
+    int code = 0;
+    if (result < 0) {
+      code = kErrBlockReceive;
+    } else if (State().stopRequested) {
+      code = kErrBlockIncomplete;
+    } else if (b->size - b->count < 2) {
+      code = GrowBlockBuffer(b, maxBlock);
+    } else {
+      // The server closed the connection inside the block.
+      code = kErrBlockIncomplete;
+    }
+    if (code != 0) {
+      FreeBlockBuffer(b);
+      return code;
+    }
+  }
+}
+
+int ReturnLeftover(const BlockBuffer& block, char* lineBuffer, int size) {
+  int leftover = block.count - block.end;
+  if (leftover <= 0) return 0;
+  if (leftover > size) return kErrLeftoverTooBig;
+  std::memcpy(lineBuffer, block.data + block.end, static_cast<size_t>(leftover));
+  return leftover;
+}
+
+int ShiftRest(char* lineBuffer, int afterHeader, int count) {
+  int rest = count - afterHeader;
+  if (rest <= 0) return 0;
+  std::memmove(lineBuffer, lineBuffer + afterHeader, static_cast<size_t>(rest));
+  return rest;
+}
+
+}  // namespace pelorin

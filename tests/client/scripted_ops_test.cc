@@ -1,0 +1,161 @@
+#include "tests/client/scripted_ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/core/alert_ui.h"
+#include "client/core/allocation.h"
+#include "client/core/process_state.h"
+#include "client/protocol/alerts.h"
+#include "client/protocol/protocol_ops.h"
+
+namespace pelorin {
+namespace testing {
+namespace {
+
+Script script;
+UiRecord uiRecord;
+int lastError = 0;
+int pendingWait = 1;
+
+int ScriptedRecv(plat::net::Socket, char* buffer, int length) {
+  ++script.recvCalls;
+  if (script.steps.empty()) return 0;
+  ScriptStep& step = script.steps.front();
+  switch (step.kind) {
+    case ScriptStep::kData: {
+      int n = std::min(length, static_cast<int>(step.bytes.size()));
+      std::memcpy(buffer, step.bytes.data(), static_cast<size_t>(n));
+      step.bytes.erase(0, static_cast<size_t>(n));
+      if (step.bytes.empty()) script.steps.pop_front();
+      return n;
+    }
+    case ScriptStep::kWouldBlock:
+      pendingWait = step.waitResult;
+      lastError = plat::net::kWsaEWouldBlock;
+      script.steps.pop_front();
+      return plat::net::kSocketError;
+    case ScriptStep::kError:
+      lastError = plat::net::kWsaEConnReset;
+      script.steps.pop_front();
+      return plat::net::kSocketError;
+    case ScriptStep::kClosed:
+      script.steps.pop_front();
+      return 0;
+  }
+  return 0;
+}
+
+int ScriptedLastError() {
+  return lastError;
+}
+
+int ScriptedWait(plat::net::Socket, uint32_t) {
+  ++script.waitCalls;
+  return pendingWait;
+}
+
+uint32_t ScriptedMaxBlock() {
+  return script.maxBlock;
+}
+
+int ScriptedSendGetIcon(plat::net::Socket, const char16_t* driverName) {
+  script.iconRequests.emplace_back(driverName);
+  return script.sendResult;
+}
+
+int PL_CALL RecordShow(int32_t id, const AlertRecord* alert) {
+  ShownAlert shown{};
+  shown.id = id;
+  shown.severity = alert->severity;
+  shown.isError = alert->isError;
+  shown.popUp = alert->popUp;
+  shown.sysTray = alert->sysTray;
+  shown.hasDriverName = alert->driverName != nullptr;
+  shown.driverName = TextOf(alert->driverName);
+  shown.printerName = TextOf(alert->printerName);
+  shown.iconLength = alert->iconLength;
+  if (alert->iconBytes != nullptr) {
+    shown.icon.assign(reinterpret_cast<const char*>(alert->iconBytes),
+                      static_cast<size_t>(alert->iconLength));
+  }
+  uiRecord.shown.push_back(shown);
+  return 1;
+}
+
+int PL_CALL RecordRetract(int32_t id) {
+  uiRecord.retracted.push_back(id);
+  return 1;
+}
+
+void ResetEverything() {
+  ResetAlertsState();
+  ResetAllocationFailures();
+  ResetClientState();
+  ResetAlertUi();
+  ResetProtocolOps();
+  script = Script{};
+  uiRecord = UiRecord{};
+  lastError = 0;
+  pendingWait = 1;
+}
+
+}  // namespace
+
+ScriptStep Data(std::string bytes) {
+  return ScriptStep{ScriptStep::kData, std::move(bytes), 1};
+}
+ScriptStep WouldBlock(int waitResult) {
+  return ScriptStep{ScriptStep::kWouldBlock, "", waitResult};
+}
+ScriptStep ReceiveError() {
+  return ScriptStep{ScriptStep::kError, "", 1};
+}
+
+Script& CurrentScript() {
+  return script;
+}
+UiRecord& RecordedUi() {
+  return uiRecord;
+}
+
+std::u16string TextOf(const pl_char16* text) {
+  if (text == nullptr) return u"(null)";
+  return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
+
+void ClientTest::SetUp() {
+  ResetEverything();
+  CreateAlertListLock();
+  AlertUi& ui = GetAlertUi();
+  ui.uiHandle = 1;
+  ui.plShow = &RecordShow;
+  ui.plRetract = &RecordRetract;
+}
+
+void ClientTest::TearDown() {
+  ResetEverything();
+  DeleteAlertListLock();
+}
+
+BlockBuffer* BlockFromText(const std::string& body) {
+  std::string text = "SYSTRAY_TEXT\r\n" + body;
+  char line[kLineBufferSize];
+  std::memcpy(line, text.data(), text.size());
+  int count = static_cast<int>(text.size());
+  int afterHeader = FindLineEnd(line, count);
+  BlockBuffer* block = nullptr;
+  if (RecvBlock(kTestSocket, line, count, afterHeader, &block) != 0) return nullptr;
+  return block;
+}
+
+}  // namespace testing
+
+// The test binary reads no socket, registry or event loop: its system operations are
+// the scripted ones.
+ProtocolOps SystemProtocolOps() {
+  return ProtocolOps{&testing::ScriptedRecv, &testing::ScriptedLastError, &testing::ScriptedWait,
+                     &testing::ScriptedMaxBlock, &testing::ScriptedSendGetIcon};
+}
+
+}  // namespace pelorin

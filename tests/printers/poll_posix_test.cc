@@ -1,0 +1,82 @@
+// The ENUM pass and the poll thread on the spool directory.
+#include <string>
+
+#include "platform/event.h"
+#include "tests/printers/printers_fixture_posix.h"
+#include "tests/printers/socket_pair.h"
+
+namespace {
+
+class PollTest : public PrintersTest {
+ protected:
+  bool WaitListChange(uint32_t ms) {
+    plat::Handle event = pelorin::TheWaitSet().slots[pelorin::kSlotPrinterListEvent];
+    return event != nullptr && plat::WaitForSingleObject(event, ms) == plat::kWaitObject0;
+  }
+};
+
+TEST_F(PollTest, EnumPassSendsTheList) {
+  WritePrinter("a", "Office", "IP_10.0.0.5", "attributes=0x8\n", "PS");
+  WriteDefault("Office,winspool,IP_10.0.0.5");
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 0);
+  EXPECT_EQ(pair.Drain(),
+            "ENUM DEVICE\r\nPrinterName=Office\r\nDriverName=PS\r\nPortName=10.0.0.5\r\n"
+            "PortNumber=9100\r\nPortType=NETWORK\r\nisDefault=true\r\nisShared=true\r\n\r\n");
+  EXPECT_NE(pelorin::TheWaitSet().slots[pelorin::kSlotPollThread], nullptr);
+}
+
+TEST_F(PollTest, NoPrintersIsNodevice) {
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 0);
+  EXPECT_EQ(pair.Drain(), "ENUM NODEVICE\r\n\r\n");
+}
+
+TEST_F(PollTest, EnumPollZeroStartsNoThread) {
+  SetDword("EnumPoll", 0);
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), -131);
+  EXPECT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), -131);
+  EXPECT_EQ(pair.Drain(), "");
+  EXPECT_EQ(pelorin::TheWaitSet().slots[pelorin::kSlotPollThread], nullptr);
+}
+
+TEST_F(PollTest, PollSeesSwapsAndNewPrintersButNotDrivers) {
+  SetDword("EnumPoll", 1);
+  WritePrinter("a", "First", "LPT1:");
+  WritePrinter("b", "Second", "LPT2:");
+  ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
+  EXPECT_FALSE(WaitListChange(2500));
+
+  WritePrinter("a", "First", "LPT1:", "", "Other Driver");
+  EXPECT_FALSE(WaitListChange(2500));
+
+  WritePrinter("a", "Second", "LPT2:");
+  WritePrinter("b", "First", "LPT1:");
+  EXPECT_TRUE(WaitListChange(5000));
+
+  WritePrinter("c", "Third", "LPT3:");
+  EXPECT_TRUE(WaitListChange(5000));
+
+  WritePrinter("c", "Third", "LPT4:");
+  EXPECT_TRUE(WaitListChange(5000));
+}
+
+TEST_F(PollTest, StopAndStartAgain) {
+  SetDword("EnumPoll", 1);
+  ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
+  plat::Handle first = pelorin::TheWaitSet().slots[pelorin::kSlotPollThread];
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
+  EXPECT_EQ(pelorin::TheWaitSet().slots[pelorin::kSlotPollThread], first);
+  pelorin::StopPrinterPoll();
+  EXPECT_FALSE(pelorin::Inventory().lockReady.load());
+  pelorin::TheWaitSet().slots[pelorin::kSlotPollThread] = nullptr;
+  EXPECT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
+  EXPECT_NE(pelorin::TheWaitSet().slots[pelorin::kSlotPollThread], nullptr);
+}
+
+}  // namespace

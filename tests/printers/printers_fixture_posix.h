@@ -1,0 +1,94 @@
+// A spool directory, an events directory and a registry file for one test, and
+// the printer monitoring returned to its start afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "client/core/wait_set.h"
+#include "client/printers/inventory.h"
+#include "client/printers/printer_poll.h"
+#include "client/printers/queue_watcher.h"
+#include "client/printers/text16.h"
+#include "platform/spooler_testing.h"
+#include "tests/platform/temp_spool_dir.h"
+#include "tests/printers/settings_fixture.h"
+
+class PrintersTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    ASSERT_TRUE(spool_.honoured());
+    events_ = std::make_unique<ScopedEnvVar>("PELORIN_EVENTS_DIR",
+                                             (spool_.root() / "events").string().c_str());
+    platform_ = std::make_unique<ScopedEnvVar>("PELORIN_PLATFORM", nullptr);
+    pelorin::ResetInventoryState();
+  }
+  void TearDown() override {
+    pelorin::StopPrinterPoll();
+    pelorin::StopQueueWatcher();
+    pelorin::ResetWaitSet();
+    pelorin::ResetInventoryState();
+    platform_.reset();
+    events_.reset();
+    SettingsTest::TearDown();
+  }
+
+  void Use9x() {
+    platform_.reset();
+    platform_ = std::make_unique<ScopedEnvVar>("PELORIN_PLATFORM", "9x");
+    pelorin::ResetInventoryState();
+  }
+
+  // Writes NAME.printer (file names sort as the spooler's order).
+  void WritePrinter(const std::string& file, const std::string& name, const std::string& port,
+                    const std::string& extra = "", const std::string& driver = "Driver") {
+    spool_.Replace(spool_.Printer(file + ".printer"),
+                   "name=" + name + "\ndriver=" + driver + "\nport=" + port + "\n" + extra);
+  }
+  void RemovePrinter(const std::string& file) {
+    std::filesystem::remove(spool_.Printer(file + ".printer"));
+  }
+  void WriteDefault(const std::string& entry) {
+    spool_.Replace(spool_.root() / "default", entry + "\n");
+  }
+
+  TempSpoolDir spool_;
+
+ private:
+  std::unique_ptr<ScopedEnvVar> events_;
+  std::unique_ptr<ScopedEnvVar> platform_;
+};
+
+inline std::string Utf8(const char16_t* text) {
+  std::string out;
+  if (text == nullptr) return "<null>";
+  for (; *text != u'\0'; ++text) {
+    char16_t unit = *text;
+    if (unit < 0x80) {
+      out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      out += static_cast<char>(0xC0 | (unit >> 6));
+      out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (unit >> 12));
+      out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A built list, released at the end of the scope.
+struct BuiltList {
+  BuiltList() { count = pelorin::BuildPrinterList(&list); }
+  ~BuiltList() { pelorin::FreePrinterList(list); }
+  BuiltList(const BuiltList&) = delete;
+  BuiltList& operator=(const BuiltList&) = delete;
+  const pelorin::PrinterRecord& operator[](uint32_t i) const { return list->records[i]; }
+  uint32_t count = 0;
+  pelorin::PrinterList* list = nullptr;
+};

@@ -1,0 +1,231 @@
+// The QUEUE pass and the spooler change watcher on the spool directory: states
+// at registration, announced changes and their hand-over, the pending change,
+// the 9x family's job events and re-reads, and many printers.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/printers/queue_report.h"
+#include "platform/event.h"
+#include "tests/printers/printers_fixture_posix.h"
+#include "tests/printers/socket_pair.h"
+
+namespace {
+
+using pelorin::QueueRecord;
+
+// (state word, printer name) of each QUEUE message in the bytes.
+std::vector<std::pair<std::string, std::string>> QueueMessages(const std::string& bytes) {
+  std::vector<std::pair<std::string, std::string>> messages;
+  size_t at = 0;
+  while ((at = bytes.find("QUEUE ", at)) != std::string::npos) {
+    size_t wordEnd = bytes.find("\r\n", at);
+    size_t name = bytes.find("PrinterName=", wordEnd) + 12;
+    size_t nameEnd = bytes.find("\r\n", name);
+    messages.emplace_back(bytes.substr(at + 6, wordEnd - at - 6),
+                          bytes.substr(name, nameEnd - name));
+    at = nameEnd;
+  }
+  return messages;
+}
+
+using Messages = std::vector<std::pair<std::string, std::string>>;
+
+class QueueTest : public PrintersTest {
+ protected:
+  // One connected QUEUE pass: its result and the messages it sent.
+  Messages Pass(int* result) {
+    SocketPair pair;
+    EXPECT_TRUE(pair.ok());
+    *result = pelorin::ReportQueues(pair.client(), nullptr);
+    return QueueMessages(pair.Drain());
+  }
+  bool WaitQueueChange(uint32_t ms) {
+    plat::Handle event = pelorin::TheWaitSet().slots[pelorin::kSlotQueueChangeEvent];
+    return event != nullptr && plat::WaitForSingleObject(event, ms) == plat::kWaitObject0;
+  }
+  std::string Status(const std::string& name, const std::string& extra) {
+    return name + ":" + extra;
+  }
+};
+
+TEST_F(QueueTest, StatesAtRegistration) {
+  WritePrinter("a", "Paused", "LPT1:", "status=0x1\njobs=2\n");
+  WritePrinter("b", "PausedPrinting", "LPT1:", "status=0x401\n");
+  WritePrinter("c", "OneJob", "LPT1:", "jobs=1\n");
+  WritePrinter("d", "Idle", "LPT1:");
+  WritePrinter("e", "Unreadable", "LPT1:", "status=0x400\ngetprinter=fail\n");
+  int result = -1;
+  Messages sent = Pass(&result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(sent, (Messages{{"PAUSED", "Paused"},
+                            {"PRINTING", "PausedPrinting"},
+                            {"PRINTING", "OneJob"},
+                            {"IDLE", "Idle"},
+                            {"IDLE", "Unreadable"}}));
+  EXPECT_EQ(pelorin::QueueWatcher().table.count, 5u);
+  // A second pass registers nothing new and gives the known states.
+  sent = Pass(&result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(sent.size(), 5u);
+  EXPECT_EQ(pelorin::QueueWatcher().table.count, 5u);
+}
+
+TEST_F(QueueTest, WithoutConnectionOnlyTheWatcherStarts) {
+  WritePrinter("a", "A", "LPT1:");
+  EXPECT_EQ(pelorin::ReportQueues(plat::net::kInvalidSocket, nullptr), 0);
+  EXPECT_NE(pelorin::TheWaitSet().slots[pelorin::kSlotQueueChangeEvent], nullptr);
+  EXPECT_NE(pelorin::TheWaitSet().slots[pelorin::kSlotQueueWatcherThread], nullptr);
+  EXPECT_EQ(pelorin::QueueWatcher().table.count, 0u);
+}
+
+TEST_F(QueueTest, PrinterThatCannotBeOpenedEndsThePass) {
+  WritePrinter("a", "A", "LPT1:");
+  WritePrinter("b", "B", "LPT1:", "open=fail\n");
+  WritePrinter("c", "C", "LPT1:");
+  int result = -1;
+  Messages sent = Pass(&result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(sent, (Messages{{"IDLE", "A"}}));
+}
+
+TEST_F(QueueTest, NotificationThatFailsEndsThePass) {
+  WritePrinter("a", "A", "LPT1:", "notify=fail\n");
+  int result = -1;
+  EXPECT_TRUE(Pass(&result).empty());
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(QueueTest, ChangeIsAnnouncedOnceAndTaken) {
+  WritePrinter("a", "A", "LPT1:");
+  WritePrinter("b", "B", "LPT1:");
+  int result = -1;
+  Pass(&result);
+  ASSERT_EQ(result, 0);
+  // Another printer's file changing wakes every watcher, but no state changed.
+  WritePrinter("b", "B", "LPT1:", "", "New Driver");
+  EXPECT_FALSE(WaitQueueChange(1000));
+
+  WritePrinter("a", "A", "LPT1:", "status=0x400\n");
+  ASSERT_TRUE(WaitQueueChange(5000));
+  QueueRecord taken = pelorin::TakeQueueChange();
+  EXPECT_EQ(Utf8(taken.printerName), "A");
+  EXPECT_EQ(Utf8(taken.driverName), "Driver");
+  EXPECT_EQ(Utf8(taken.portName), "LPT1:");
+  EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
+  EXPECT_FALSE(WaitQueueChange(500));
+
+  // Delivered on a connection it is one QUEUE message.
+  WritePrinter("a", "A", "LPT1:", "status=0x1\n");
+  ASSERT_TRUE(WaitQueueChange(5000));
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  EXPECT_EQ(pelorin::DeliverQueueChange(pair.client()), 0);
+  EXPECT_EQ(QueueMessages(pair.Drain()), (Messages{{"PAUSED", "A"}}));
+}
+
+TEST_F(QueueTest, ChangeWithoutConnectionBecomesPendingAndIsSentInItsPlace) {
+  WritePrinter("a", "A", "LPT1:");
+  WritePrinter("b", "B", "LPT1:");
+  int result = -1;
+  Pass(&result);
+  ASSERT_EQ(result, 0);
+  WritePrinter("a", "A", "LPT1:", "jobs=3\n");
+  ASSERT_TRUE(WaitQueueChange(5000));
+  EXPECT_EQ(pelorin::DeliverQueueChange(plat::net::kInvalidSocket), 0);
+  const QueueRecord& pending = pelorin::QueueReport().pending;
+  EXPECT_EQ(Utf8(pending.printerName), "A");
+  EXPECT_EQ(pending.state, pelorin::kQueuePrinting);
+
+  // The later change replaces it; its own texts and state stand in the pass.
+  pelorin::QueueReport().pending = QueueRecord{u"B", u"Pending Driver", u"9.9.9.9", 1};
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  EXPECT_EQ(pelorin::ReportQueues(pair.client(), nullptr), 0);
+  std::string bytes = pair.Drain();
+  EXPECT_EQ(QueueMessages(bytes), (Messages{{"PRINTING", "A"}, {"PAUSED", "B"}}));
+  EXPECT_NE(bytes.find("DriverName=Pending Driver\r\nPortName=9.9.9.9\r\n"), std::string::npos);
+  EXPECT_EQ(pelorin::QueueReport().pending.printerName, nullptr);
+}
+
+TEST_F(QueueTest, PendingChangeForAGonePrinterStaysPending) {
+  WritePrinter("a", "A", "LPT1:");
+  pelorin::QueueReport().pending = QueueRecord{u"Gone", u"D", u"p", 2};
+  int result = -1;
+  EXPECT_EQ(Pass(&result), (Messages{{"IDLE", "A"}}));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Utf8(pelorin::QueueReport().pending.printerName), "Gone");
+  pelorin::StopQueueWatcher();
+  EXPECT_EQ(pelorin::QueueReport().pending.printerName, nullptr);
+}
+
+TEST_F(QueueTest, NineXJobEvents) {
+  Use9x();
+  WritePrinter("a", "Nine", "LPT1:");
+  int result = -1;
+  EXPECT_EQ(Pass(&result), (Messages{{"IDLE", "Nine"}}));
+  ASSERT_EQ(result, 0);
+  plat::Handle printerEvent = plat::NewEvent("Nine", false);
+  plat::Handle openPort = plat::NewEvent("TRAVEX_OpenPort", false);
+  plat::Handle startDoc = plat::NewEvent("TRAVEX_StartDoc", false);
+  plat::Handle endDoc = plat::NewEvent("TRAVEX_EndDoc", false);
+  ASSERT_TRUE(printerEvent && openPort && startDoc && endDoc);
+
+  // OpenPort is taken first and changes nothing; StartDoc waits for the next wake.
+  plat::SetEvent(openPort);
+  plat::SetEvent(startDoc);
+  plat::SetEvent(printerEvent);
+  EXPECT_FALSE(WaitQueueChange(1500));
+  plat::SetEvent(printerEvent);
+  ASSERT_TRUE(WaitQueueChange(5000));
+  QueueRecord taken = pelorin::TakeQueueChange();
+  EXPECT_EQ(Utf8(taken.printerName), "Nine");
+  EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
+
+  // No job event within 500 ms: no change.
+  plat::SetEvent(printerEvent);
+  EXPECT_FALSE(WaitQueueChange(1500));
+
+  plat::SetEvent(endDoc);
+  plat::SetEvent(printerEvent);
+  ASSERT_TRUE(WaitQueueChange(5000));
+  EXPECT_EQ(pelorin::TakeQueueChange().state, pelorin::kQueueIdle);
+  for (plat::Handle h : {printerEvent, openPort, startDoc, endDoc})
+    plat::CloseHandle(h);
+}
+
+TEST_F(QueueTest, NineXRereadsTheSpoolerAfterQstatusPoll) {
+  Use9x();
+  SetDword("QstatusPoll", 1);
+  WritePrinter("a", "Nine", "LPT1:");
+  int result = -1;
+  Pass(&result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(pelorin::QueueWatcher().timeoutMs, 1000u);
+  WritePrinter("a", "Nine", "LPT1:", "status=0x1\n");
+  ASSERT_TRUE(WaitQueueChange(5000));
+  QueueRecord taken = pelorin::TakeQueueChange();
+  EXPECT_EQ(Utf8(taken.printerName), "Nine");
+  EXPECT_EQ(taken.state, pelorin::kQueuePaused);
+}
+
+TEST_F(QueueTest, FiveHundredPrinters) {
+  constexpr int kCount = 500;
+  for (int i = 0; i < kCount; ++i) {
+    char file[8];
+    std::snprintf(file, sizeof file, "%04d", i);
+    WritePrinter(file, std::string("P") + file, "LPT1:");
+  }
+  int result = -1;
+  Messages sent = Pass(&result);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(sent.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(sent[kCount - 1], (std::pair<std::string, std::string>{"IDLE", "P0499"}));
+  WritePrinter("0321", "P0321", "LPT1:", "status=0x400\n");
+  ASSERT_TRUE(WaitQueueChange(10000));
+  QueueRecord taken = pelorin::TakeQueueChange();
+  EXPECT_EQ(Utf8(taken.printerName), "P0321");
+  EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
+}
+
+}  // namespace
