@@ -80,7 +80,7 @@ void ShutdownAlertUi() {
 void UnloadAlertUi() {
   AlertUi& ui = GetAlertUi();
   ShutdownAlertUi();
-  if (ui.module != nullptr) plat::FreeModule(ui.module);
+  if (ui.module != nullptr) plat::UnloadModule(ui.module);
   ui.module = nullptr;
   ResolveAlertUi();
 }

@@ -94,8 +94,10 @@ int CheckSingleInstance(const char* host, uint16_t port) {
 }
 
 int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
-  uint32_t address = plat::InetAddr(host);
-  if (address == plat::kInaddrNone && !plat::ResolveHostFirst(host, &address)) return 10;
+  uint32_t address = plat::net::InetAddr(host);
+  if (address == plat::net::kInaddrNone && !plat::net::ResolveHostIpv4(host, &address)) {
+    return 10;
+  }
   Socket socket = plat::net::OpenTcpSocket();
   if (socket == plat::net::kInvalidSocket) return 12;
   if (plat::net::Connect(socket, address, plat::net::HostToNet16(port)) != 0) {
@@ -132,10 +134,7 @@ uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
   return next;
 }
 
-}  // namespace pelorin
-
-int ProgramMain(plat::Instance instance, const char* commandLine) {
-  using namespace pelorin;
+int ClientMain(plat::Instance instance, const char* commandLine) {
   CommandLine parsed = ParseCommandLine(commandLine);
   ClientState& state = State();
   state.startedAuto = parsed.startedAuto;
@@ -164,3 +163,5 @@ int ProgramMain(plat::Instance instance, const char* commandLine) {
   plat::net::Cleanup();
   return connection.lastResult;
 }
+
+}  // namespace pelorin

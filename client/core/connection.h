@@ -35,4 +35,8 @@ uint32_t RetryDelay(uint32_t n);
 // Waits for the next attempt; gives the next retry count.
 uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount);
 
+// The whole program: command line, single-instance exchange, the retry loop and
+// the release at its end. Gives the exit code.
+int ClientMain(plat::Instance instance, const char* commandLine);
+
 }  // namespace pelorin

@@ -46,14 +46,14 @@ plat::Handle StartShutdownWatcher(plat::Instance instance, plat::Handle suspendE
 }
 
 uint32_t ShutdownWatcherThread(void*) {
-  if (!plat::RegisterWindowClass(watcher.instance, kWatcherClassName, ShutdownWatcherWndProc)) {
-    plat::ShowErrorBox("Could not register class - requires Windows NT", kWatcherClassName);
+  if (!plat::RegisterWindowClass(kWatcherClassName, ShutdownWatcherWndProc, watcher.instance)) {
+    plat::ShowMessageBox("Could not register class - requires Windows NT", kWatcherClassName,
+                         plat::kMbIconError);
     return 0;
   }
-  plat::Window window =
-      plat::CreateAppWindow(watcher.instance, kWatcherClassName, kWatcherWindowTitle);
+  plat::Window window = plat::NewTopWindow(kWatcherClassName, kWatcherWindowTitle, watcher.instance);
   if (window == nullptr) return 0;
-  plat::HideAndUpdateWindow(window);
+  plat::ShowWindowHidden(window);
   return static_cast<uint32_t>(plat::RunMessageLoop());
 }
 
@@ -92,9 +92,8 @@ void ReleaseShutdownWatcherHandles() {
   bool running = watcher.thread != nullptr &&
                  plat::WaitForSingleObject(watcher.thread, 0) != plat::kWaitObject0;
   if (!running) {
-    for (int slot : {kSlotSuspendEvent, kSlotResumeEvent}) {
-      if (set.slots[slot] != nullptr) plat::CloseHandle(set.slots[slot]);
-    }
+    if (set.slots[kSlotSuspendEvent] != nullptr) plat::CloseHandle(set.slots[kSlotSuspendEvent]);
+    if (set.slots[kSlotResumeEvent] != nullptr) plat::CloseHandle(set.slots[kSlotResumeEvent]);
     if (watcher.thread != nullptr) plat::CloseHandle(watcher.thread);
     watcher = WatcherState{};
   }

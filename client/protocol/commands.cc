@@ -93,7 +93,7 @@ SysTrayTexts* KeepSysTrayTexts() {
 
 }  // namespace
 
-int RecvQuit(Socket, char*, int, int, char*, char*) {
+int RecvQuit(Socket, char*, int, int, int, int) {
   State().stopRequested = 1;
   return 0;
 }

@@ -1,0 +1,27 @@
+// Libraries loaded at run time: load by name, look up an entry point, unload.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+using Module = void*;
+// An entry point; cast it to the function type the library documents.
+using ModuleProc = void (*)();
+
+// What GetLastError gives after a failed load or look-up.
+constexpr uint32_t kErrorModNotFound = 126;
+constexpr uint32_t kErrorProcNotFound = 127;
+
+// LoadLibraryA. Null on failure (kErrorModNotFound on POSIX). On POSIX a name
+// without a directory is looked for in the program's own directory first, then by the
+// dynamic loader's search (which reaches the current directory only when
+// LD_LIBRARY_PATH holds an empty or "." entry); a name ending in ".dll" is also tried
+// with ".so" in its place. A name with a directory is loaded from that path.
+Module LoadModule(const char* name);
+// GetProcAddress: null when the library has no such entry point.
+ModuleProc ModuleSymbol(Module module, const char* name);
+// FreeLibrary.
+bool UnloadModule(Module module);
+
+}  // namespace plat
