@@ -38,6 +38,10 @@ const std::vector<ReceiveError>& Cases() {
   return cases;
 }
 
+void PrintTo(const ReceiveError& error, std::ostream* out) {
+  *out << error.name;
+}
+
 class ReceiveErrors : public ClientScenario, public ::testing::WithParamInterface<ReceiveError> {};
 
 // Sends the bytes and waits for the client to end the connection; the server then

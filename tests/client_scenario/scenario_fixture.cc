@@ -13,7 +13,13 @@ PrinterFile Beta() {
 
 void ClientScenario::SetUp() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  world = MakeWorld(info->name());
+  // Short: the hidden window's socket path below the events directory must fit
+  // the 108 bytes of a Unix socket address, or the client runs without a window.
+  std::string tag = std::string(info->name()).substr(0, 16);
+  for (char& ch : tag) {
+    if (ch == '/') ch = '-';
+  }
+  world = MakeWorld(tag);
   ASSERT_FALSE(world.dir.empty());
   ASSERT_TRUE(StartListener(&server));
   settings = {Text("Locale", "de-de"), Number("TriesPerTime", 1), Number("MaxTime", 1)};
