@@ -18,7 +18,8 @@ cleanup() {
 trap cleanup EXIT
 cd "$WORK"
 
-heading() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
+if [ -t 1 ]; then BOLD=$'\033[1m' PLAIN=$'\033[0m'; else BOLD= PLAIN=; fi
+heading() { printf '\n%s== %s%s\n' "$BOLD" "$*" "$PLAIN"; }
 
 # Prints the lines a log gained since the last call for it, indented.
 declare -A SHOWN
