@@ -1,0 +1,106 @@
+#include "platform/testing/window_message.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/events_dir_posix.h"
+
+namespace plat::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool SocketPath(const std::string& className, std::string* path) {
+  std::string dir;
+  if (!plat::posix::EventsDirectory(&dir)) return false;
+  *path = dir + "/" + plat::posix::ObjectFileName("window." + className);
+  return path->size() < sizeof(sockaddr_un{}.sun_path);
+}
+
+int ConnectTo(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadLine(int fd, Clock::time_point deadline, std::string* line) {
+  char c;
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (c == '\n') return true;
+    if (c != '\r') *line += c;
+  }
+}
+
+}  // namespace
+
+bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam, intptr_t* result, uint32_t timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string path;
+  if (!SocketPath(className, &path)) return false;
+  int fd = ConnectTo(path);
+  if (fd < 0) return false;
+  char request[96];
+  std::snprintf(request, sizeof request, "%u %lu %ld\n", message,
+                static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+  std::string line;
+  bool ok = WriteAll(fd, request) && ReadLine(fd, deadline, &line);
+  close(fd);
+  if (!ok || line.empty()) return false;
+  char* end = nullptr;
+  long value = std::strtol(line.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  *result = static_cast<intptr_t>(value);
+  return true;
+}
+
+bool WaitForWindow(const std::string& className, uint32_t timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string path;
+  if (!SocketPath(className, &path)) return false;
+  while (true) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace plat::testing

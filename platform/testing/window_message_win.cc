@@ -1,0 +1,28 @@
+#include "platform/testing/window_message.h"
+
+#include <windows.h>
+
+namespace plat::testing {
+
+bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam, intptr_t* result, uint32_t timeoutMs) {
+  HWND window = FindWindowA(className.c_str(), nullptr);
+  if (window == nullptr) return false;
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, timeoutMs, &answer) == 0) {
+    return false;
+  }
+  *result = static_cast<intptr_t>(answer);
+  return true;
+}
+
+bool WaitForWindow(const std::string& className, uint32_t timeoutMs) {
+  DWORD start = GetTickCount();
+  while (FindWindowA(className.c_str(), nullptr) == nullptr) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+}  // namespace plat::testing

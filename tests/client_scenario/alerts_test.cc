@@ -1,0 +1,132 @@
+// Alerts through the recording alert UI module: the tray texts that initialise it,
+// the icon requested with GET ICON and delivered with BINARY, and the end of the
+// alert UI with ExitwUI set.
+#include "tests/client_scenario/scenario_fixture.h"
+
+namespace scenario {
+namespace {
+
+const char* const kSysTray = "SYSTRAY_TEXT\r\nHoverText=Printers\r\nMenuExit=E&xit\r\n\r\n";
+
+class Alerts : public ClientScenario {
+ protected:
+  void SetUp() override {
+    ClientScenario::SetUp();
+    UseTwoPrinters();
+  }
+  // Connects and initialises the alert UI.
+  void ConnectWithUi(Connection* c) {
+    Connect(c);
+    ASSERT_TRUE(SendBytes(*c, kSysTray));
+    auto init = WaitForLogLines(world, "plInit ", 1, kWaitMs);
+    ASSERT_EQ(init.size(), 1u) << plat::testing::ReadWholeFile(world.recordLog);
+    EXPECT_NE(init[0].find("hoverText=\"Printers\""), std::string::npos) << init[0];
+    EXPECT_NE(init[0].find("okButtonText=\"&Yup\""), std::string::npos) << init[0];
+    EXPECT_NE(init[0].find("-> handle"), std::string::npos) << init[0];
+  }
+};
+
+TEST_F(Alerts, AnAlertWaitsForItsIconAndIsShownWithIt) {
+  auto* client = Start();
+  Connection c;
+  ConnectWithUi(&c);
+
+  ASSERT_TRUE(SendBytes(c,
+                        "ALERT SHOW\r\nId=7\r\nSeverity=WARNING\r\nNotifyBy=POP-UP\r\n"
+                        "PrinterName=Alpha\r\nDriverName=Alpha Driver\r\n"
+                        "ShortDescription=Paper low\r\nCaption=Tray 2\r\n\r\n"));
+  Message request;
+  ASSERT_TRUE(ReadMessage(c, &request, kWaitMs));
+  EXPECT_EQ(request.raw, "GET ICON\r\nType=BMP\r\nDriverName=Alpha Driver\r\n\r\n");
+  EXPECT_TRUE(WaitForLogLines(world, "plShow ", 1, 300).empty()) << "shown before its icon";
+
+  // Two chunks make one icon of five bytes; the empty line ends the sequence.
+  ASSERT_TRUE(SendBytes(c, "BINARY 3\r\nabcBINARY 2\r\nde\r\n"));
+  auto shown = WaitForLogLines(world, "plShow ", 1, kWaitMs);
+  ASSERT_EQ(shown.size(), 1u);
+  for (const char* field :
+       {"plShow id=7 ", "severity=1 ", "isError=0 ", "popUp=1 ", "sysTray=0 ",
+        "printerName=\"Alpha\" ", "driverName=\"Alpha Driver\" ", "portName=null ",
+        "shortDescription=\"Paper low\" ", "caption=\"Tray 2\" ", "iconLength=5 ",
+        ",head:6162636465 ", "alertId=7 "}) {
+    EXPECT_NE(shown[0].find(field), std::string::npos) << field << " in " << shown[0];
+  }
+
+  // The icon is cached: the next alert for the driver is shown at once, without a
+  // request; an alert without a driver has no icon.
+  ASSERT_TRUE(SendBytes(c,
+                        "ALERT SHOW\r\nId=8\r\nSeverity=ERROR\r\nDriverName=Alpha Driver\r\n\r\n"
+                        "ALERT SHOW\r\nId=9\r\n\r\n"
+                        "ALERT RETRACT\r\nId=8\r\n\r\n"));
+  shown = WaitForLogLines(world, "plShow ", 3, kWaitMs);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NE(shown[1].find("plShow id=8 "), std::string::npos) << shown[1];
+  EXPECT_NE(shown[1].find("severity=0 isError=1 "), std::string::npos) << shown[1];
+  EXPECT_NE(shown[1].find("iconLength=5 "), std::string::npos) << shown[1];
+  EXPECT_NE(shown[2].find("plShow id=9 "), std::string::npos) << shown[2];
+  EXPECT_NE(shown[2].find("iconLength=0 iconBytes=null "), std::string::npos) << shown[2];
+  EXPECT_EQ(WaitForLogLines(world, "plRetract id=8", 1, kWaitMs).size(), 1u);
+
+  ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  std::string rest;
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs, &rest));
+  EXPECT_EQ(rest, "") << "sent after the cached icon";
+  CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+}
+
+TEST_F(Alerts, AlertsOnOffReachTheTrayIcon) {
+  Start();
+  Connection c;
+  ConnectWithUi(&c);
+  ASSERT_TRUE(SendBytes(c, "ALERTS_ON_OFF OFF\r\nALERTS_ON_OFF ON\r\n"));
+  auto calls = WaitForLogLines(world, "plChangeSysTrayIcon", 2, kWaitMs);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "plChangeSysTrayIcon on=0 -> 0");
+  EXPECT_EQ(calls[1], "plChangeSysTrayIcon on=1 -> 0");
+}
+
+TEST_F(Alerts, TheEndOfTheAlertUiEndsTheClientWithExitwUi) {
+  std::string end = world.dir + "/ui-ended";
+  world.extraEnvironment.push_back("RECORDUI_END=" + end);
+  UseSettings({Number("ExitwUI", 1)});
+  auto* client = Start();
+  Connection c;
+  ConnectWithUi(&c);
+
+  ASSERT_TRUE(plat::testing::WriteWholeFile(end, "x"));
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs)) << "the client kept the connection";
+  CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  EXPECT_FALSE(WaitForLogLines(world, "plShutdown", 1, 0).empty());
+  EXPECT_FALSE(ConnectionPending(server, 0));
+}
+
+TEST_F(Alerts, TheEndOfTheAlertUiWithoutExitwUiKeepsTheConnection) {
+  std::string end = world.dir + "/ui-ended";
+  world.extraEnvironment.push_back("RECORDUI_END=" + end);
+  world.extraEnvironment.push_back("RECORDUI_SHUTDOWN_RESULT=0");
+  auto* client = Start();
+  Connection c;
+  ConnectWithUi(&c);
+
+  ASSERT_TRUE(plat::testing::WriteWholeFile(end, "x"));
+  EXPECT_EQ(WaitForLogLines(world, "plShutdown", 1, kWaitMs).size(), 1u);
+  // plShutdown gave 0: alerts are off from now on, in the registry too.
+  uint64_t deadline = plat::GetTickCount() + kWaitMs;
+  std::string registry;
+  while ((registry = plat::testing::ReadWholeFile(world.registryFile))
+                 .find("\"UIEnabled\"=dword:00000000") == std::string::npos &&
+         plat::GetTickCount() < deadline) {
+    plat::Sleep(20);
+  }
+  EXPECT_NE(registry.find("\"UIEnabled\"=dword:00000000"), std::string::npos) << registry;
+  Message m;
+  EXPECT_FALSE(ReadMessage(c, &m, 500)) << m.raw;
+  EXPECT_FALSE(c.peerClosed);
+  ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+}
+
+}  // namespace
+}  // namespace scenario

@@ -1,0 +1,146 @@
+// Printer and queue changes, while connected and between connections, and the
+// wait for a local event after the server closed the connection in order.
+#include "tests/client_scenario/scenario_fixture.h"
+
+namespace scenario {
+namespace {
+
+PrinterFile Gamma() {
+  return PrinterFile{"Gamma", "Gamma Driver", "IP_10.0.0.7:9200", "0", "0", "0"};
+}
+
+std::vector<std::string> EnumPrinterNames(const Message& message) {
+  std::vector<std::string> names;
+  for (const auto& group : EnumGroups(message)) {
+    for (const std::string& line : group) {
+      if (line.rfind("PrinterName=", 0) == 0) names.push_back(line.substr(12));
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> QueueLines(const Opening& opening) {
+  std::vector<std::string> lines;
+  for (const Message* m : opening.All("QUEUE")) {
+    lines.push_back(m->header + " " + KeyValue(*m, "PrinterName"));
+  }
+  return lines;
+}
+
+// The server closes in order and waits until the client has closed its side too,
+// so that the client is done with the connection.
+void CloseInOrder(Connection& c) {
+  plat::net::Shutdown(c.socket, plat::net::kShutdownSend);
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs));
+  CloseConnection(&c);
+}
+
+class Changes : public ClientScenario {
+ protected:
+  void SetUp() override {
+    ClientScenario::SetUp();
+    UseTwoPrinters();
+    UseSettings({Number("EnumPoll", 1)});
+  }
+};
+
+TEST_F(Changes, AfterAnOrderlyCloseOnlyALocalEventStartsTheNextAttempt) {
+  Start();
+  Connection first;
+  Connect(&first);
+  CloseInOrder(first);
+  EXPECT_FALSE(ConnectionPending(server, 2500)) << "connected again without a local event";
+
+  WritePrinter(world, Gamma());
+  uint64_t changedAt = plat::GetTickCount();
+  Connection second;
+  Opening opening;
+  Connect(&second, &opening);
+  // The poll runs every second; the attempt follows it at once.
+  EXPECT_LT(plat::GetTickCount() - changedAt, 4000u);
+  const Message* enumMessage = opening.Find("ENUM DEVICE");
+  ASSERT_NE(enumMessage, nullptr);
+  EXPECT_EQ(EnumPrinterNames(*enumMessage), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+}
+
+TEST_F(Changes, APrinterChangeWhileConnectedSendsEnum) {
+  Start();
+  Connection c;
+  Connect(&c);
+  WritePrinter(world, Gamma());
+  Message m;
+  ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  ASSERT_EQ(m.header, "ENUM DEVICE") << m.raw;
+  EXPECT_EQ(EnumPrinterNames(m), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(KeyValue(EnumGroups(m)[2], "PortNumber"), "9200");
+
+  RemovePrinter(world, "Alpha");
+  ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  ASSERT_EQ(m.header, "ENUM DEVICE") << m.raw;
+  EXPECT_EQ(EnumPrinterNames(m), (std::vector<std::string>{"Beta", "Gamma"}));
+}
+
+TEST_F(Changes, APrinterChangeDuringTheBackOffStartsAnAttemptAtOnce) {
+  UseSettings({Number("MaxTime", 60)});
+  Start();
+  Connection first;
+  Connect(&first);
+  SendBytes(first, "HELLO\r\n");
+  ASSERT_TRUE(WaitPeerClosed(first, kWaitMs));
+  CloseConnection(&first);
+  // The back-off after this failure is 15 seconds.
+  EXPECT_FALSE(ConnectionPending(server, 1500));
+
+  WritePrinter(world, Gamma());
+  uint64_t changedAt = plat::GetTickCount();
+  Connection second;
+  Connect(&second);
+  EXPECT_LT(plat::GetTickCount() - changedAt, 4000u);
+}
+
+TEST_F(Changes, AQueueChangeWhileConnectedSendsQueue) {
+  Start();
+  Connection c;
+  Connect(&c);
+  PrinterFile beta = Beta();
+  beta.status = "0x400";
+  WritePrinter(world, beta);
+  Message m;
+  ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  EXPECT_EQ(m.raw,
+            "QUEUE PRINTING\r\nPrinterName=Beta\r\nDriverName=Beta Driver\r\n"
+            "PortName=127.0.0.1\r\n\r\n");
+
+  beta.status = "0";
+  WritePrinter(world, beta);
+  ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  EXPECT_EQ(m.header, "QUEUE IDLE");
+  EXPECT_EQ(KeyValue(m, "PrinterName"), "Beta");
+}
+
+TEST_F(Changes, AQueueChangeWhileDisconnectedIsSentInTheNextOpening) {
+  Start();
+  Connection first;
+  Opening opening;
+  Connect(&first, &opening);
+  EXPECT_EQ(QueueLines(opening),
+            (std::vector<std::string>{"QUEUE IDLE Alpha", "QUEUE PAUSED Beta"}));
+  CloseInOrder(first);
+  EXPECT_FALSE(ConnectionPending(server, 1500));
+
+  PrinterFile alpha = Alpha();
+  alpha.status = "0x400";
+  WritePrinter(world, alpha);
+  uint64_t changedAt = plat::GetTickCount();
+  Connection second;
+  Connect(&second, &opening);
+  EXPECT_LT(plat::GetTickCount() - changedAt, 4000u);
+  EXPECT_EQ(QueueLines(opening),
+            (std::vector<std::string>{"QUEUE PRINTING Alpha", "QUEUE PAUSED Beta"}));
+  // Nothing of the change is sent again on the new connection.
+  Message m;
+  EXPECT_FALSE(ReadMessage(second, &m, 1500)) << m.raw;
+}
+
+}  // namespace
+}  // namespace scenario

@@ -1,0 +1,76 @@
+// One client per server address: a newer client replaces the running one, letter
+// case of the host makes a different address, and the quit option stops it.
+#include "tests/client_scenario/scenario_fixture.h"
+
+namespace scenario {
+namespace {
+
+TEST_F(ClientScenario, ASecondClientForTheSameServerReplacesTheFirst) {
+  UseTwoPrinters();
+  auto* first = Start();
+  Connection c1;
+  Connect(&c1);
+
+  auto* second = Start();
+  EXPECT_TRUE(WaitPeerClosed(c1, kWaitMs)) << "the first client kept its connection";
+  CloseConnection(&c1);
+  EXPECT_EQ(WaitExit(first), 0) << Output(first);
+
+  Connection c2;
+  Connect(&c2);
+  EXPECT_FALSE(plat::testing::WaitChild(second, 0));
+  ASSERT_TRUE(SendBytes(c2, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(second), 0) << Output(second);
+}
+
+TEST_F(ClientScenario, HostsThatDifferInLetterCaseAreDifferentServers) {
+  std::string port = std::to_string(server.port);
+  auto* lower = Start({"localhost:" + port});
+  Connection c1;
+  Connect(&c1);
+
+  // The second one waits 5 seconds for an answer nobody gives, then connects.
+  auto* upper = Start({"LOCALHOST:" + port});
+  Connection c2;
+  Connect(&c2);
+  EXPECT_FALSE(plat::testing::WaitChild(lower, 0)) << Output(lower);
+  EXPECT_FALSE(plat::testing::WaitChild(upper, 0)) << Output(upper);
+  Message m;
+  EXPECT_FALSE(ReadMessage(c1, &m, 200));
+  EXPECT_FALSE(c1.peerClosed);
+
+  ASSERT_TRUE(SendBytes(c1, "QUIT\r\n"));
+  ASSERT_TRUE(SendBytes(c2, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(lower), 0) << Output(lower);
+  EXPECT_EQ(WaitExit(upper), 0) << Output(upper);
+}
+
+TEST_F(ClientScenario, TheQuitOptionStopsTheRunningClientAndEndsWithZero) {
+  auto* running = Start();
+  Connection c;
+  Connect(&c);
+
+  uint64_t startedAt = plat::GetTickCount();
+  auto quit = RunClient(world, {Address(server.port), "q"}, kWaitMs);
+  EXPECT_TRUE(quit.ended);
+  EXPECT_EQ(quit.exitCode, 0) << quit.err;
+  // Answered at once, not after the 5-second wait for a reply.
+  EXPECT_LT(plat::GetTickCount() - startedAt, 4000u);
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs));
+  CloseConnection(&c);
+  EXPECT_EQ(WaitExit(running), 0) << Output(running);
+  EXPECT_FALSE(ConnectionPending(server, 0)) << "the quitting client connected";
+}
+
+TEST_F(ClientScenario, TheQuitOptionWithNoClientRunningWaitsAndEndsWithZero) {
+  uint64_t startedAt = plat::GetTickCount();
+  auto quit = RunClient(world, {Address(server.port), "q"}, kWaitMs);
+  uint64_t took = plat::GetTickCount() - startedAt;
+  EXPECT_TRUE(quit.ended);
+  EXPECT_EQ(quit.exitCode, 0) << quit.err;
+  EXPECT_GE(took, 4500u);
+  EXPECT_FALSE(ConnectionPending(server, 0));
+}
+
+}  // namespace
+}  // namespace scenario

@@ -1,0 +1,88 @@
+// Each receive-side failure ends the connection with its code: the client connects
+// again after the back-off, and the code is the exit code when the client is
+// stopped while it waits to retry.
+#include "tests/client_scenario/scenario_fixture.h"
+
+namespace scenario {
+namespace {
+
+struct ReceiveError {
+  const char* name;
+  std::string bytes;
+  int code;
+};
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
+const std::vector<ReceiveError>& Cases() {
+  static const std::vector<ReceiveError> cases = {
+      {"UnknownKeyword", "HELLO\r\n", 109},
+      {"LowerCaseQuit", "quit\r\n", 109},
+      {"EmptyHeaderLine", "\r\n", 109},
+      {"Part", "PART 1\r\n", 109},
+      {"UnsupportedVersion", "VERSION 999\r\n", 131},
+      {"AlertsNeitherOnNorOff", "ALERTS_ON_OFF MAYBE\r\n", 131},
+      {"AlertNeitherShowNorRetract", "ALERT BLINK\r\nId=1\r\n\r\n", 114},
+      {"NegativeBinaryCount", "BINARY -5\r\n", 142},
+      {"HeaderLineOver4000Bytes", std::string(4200, 'X') + "\r\n", 102},
+      // MaxBlock is 4000 in these tests: the block cannot grow past one step.
+      {"BlockOverMaxBlock",
+       "SYSTRAY_TEXT\r\n" + Repeat("HoverText=" + std::string(600, 'h') + "\r\n", 10) + "\r\n",
+       153},
+  };
+  return cases;
+}
+
+void PrintTo(const ReceiveError& error, std::ostream* out) {
+  *out << error.name;
+}
+
+class ReceiveErrors : public ClientScenario, public ::testing::WithParamInterface<ReceiveError> {};
+
+// Sends the bytes and waits for the client to end the connection; the server then
+// closes its side so that the client's graceful close completes.
+void ProvokeAndWaitForClose(Connection& c, const std::string& bytes) {
+  SendBytes(c, bytes);  // the client may close before it has read everything
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs)) << "the client kept the connection";
+  CloseConnection(&c);
+}
+
+TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
+  const ReceiveError& error = GetParam();
+  UseTwoPrinters();
+  UseSettings({Number("MaxBlock", 4000)});
+  auto* client = Start();
+
+  Connection first;
+  Connect(&first);
+  ProvokeAndWaitForClose(first, error.bytes);
+  uint64_t closedAt = plat::GetTickCount();
+
+  // MaxTime 1: the back-off is at most a second.
+  Connection second;
+  Opening opening;
+  Connect(&second, &opening);
+  EXPECT_LT(plat::GetTickCount() - closedAt, 5000u);
+  EXPECT_NE(opening.Find("VERSION 100"), nullptr);
+
+  // The next back-off is long (MaxTime is read afresh); a client started with the
+  // quit option stops this one while it waits, and its exit code is the code of
+  // its last connection.
+  UseSettings({Number("MaxTime", 60)});
+  ProvokeAndWaitForClose(second, error.bytes);
+  auto quit = RunClient(world, {Address(server.port), "q"}, kWaitMs);
+  EXPECT_TRUE(quit.ended);
+  EXPECT_EQ(quit.exitCode, 0) << quit.err;
+  EXPECT_EQ(WaitExit(client), error.code) << Output(client);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ReceiveErrors, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace scenario

@@ -1,0 +1,82 @@
+#include "tests/client_scenario/scenario_fixture.h"
+
+namespace scenario {
+namespace pt = plat::testing;
+
+PrinterFile Alpha() {
+  return PrinterFile{"Alpha", "Alpha Driver", "IP_10.0.0.5", "0x8", "0", "0"};
+}
+
+PrinterFile Beta() {
+  return PrinterFile{"Beta", "Beta Driver", "socket://127.0.0.1:9101", "0", "0x1", "0"};
+}
+
+void ClientScenario::SetUp() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // Short: the hidden window's socket path below the events directory must fit
+  // the 108 bytes of a Unix socket address, or the client runs without a window.
+  std::string tag = std::string(info->name()).substr(0, 16);
+  for (char& ch : tag) {
+    if (ch == '/') ch = '-';
+  }
+  world = MakeWorld(tag);
+  ASSERT_FALSE(world.dir.empty());
+  ASSERT_TRUE(StartListener(&server));
+  settings = {Text("Locale", "de-de"), Number("TriesPerTime", 1), Number("MaxTime", 1)};
+  WriteSettings(world, settings);
+}
+
+void ClientScenario::TearDown() {
+  for (pt::Child* child : children)
+    pt::ReleaseChild(child);
+  children.clear();
+  StopListener(&server);
+  if (!HasFailure()) RemoveWorld(world);
+}
+
+void ClientScenario::UseSettings(const std::vector<Setting>& changes) {
+  for (const Setting& change : changes) {
+    bool replaced = false;
+    for (Setting& s : settings) {
+      if (s.name == change.name) {
+        s = change;
+        replaced = true;
+      }
+    }
+    if (!replaced) settings.push_back(change);
+  }
+  WriteSettings(world, settings);
+}
+
+void ClientScenario::UseTwoPrinters() {
+  WritePrinter(world, Alpha());
+  WritePrinter(world, Beta());
+  WriteDefaultPrinter(world, "Alpha,winspool,IP_10.0.0.5");
+}
+
+pt::Child* ClientScenario::Start(std::vector<std::string> args) {
+  if (args.empty()) args = {Address(server.port)};
+  pt::Child* child = StartClient(world, args);
+  EXPECT_NE(child, nullptr) << "Pelorin could not be started";
+  if (child != nullptr) children.push_back(child);
+  return child;
+}
+
+void ClientScenario::Connect(Connection* connection, Opening* opening) {
+  ASSERT_TRUE(AcceptWithin(server, connection, kWaitMs)) << "the client did not connect";
+  Opening local;
+  ASSERT_TRUE(ReadOpening(*connection, opening != nullptr ? opening : &local))
+      << "no complete opening sequence";
+}
+
+int ClientScenario::WaitExit(pt::Child* child, uint32_t timeoutMs) {
+  if (child == nullptr || !pt::WaitChild(child, timeoutMs)) return -1;
+  return pt::ChildExitCode(child);
+}
+
+std::string ClientScenario::Output(pt::Child* child) {
+  if (child == nullptr) return "(no child)";
+  return "stdout:\n" + pt::ChildOutput(child) + "\nstderr:\n" + pt::ChildErrors(child);
+}
+
+}  // namespace scenario

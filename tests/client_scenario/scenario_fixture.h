@@ -1,0 +1,49 @@
+// The fixture of the scenario tests: a world, a scripted server on a free loopback
+// port, the client processes started for it, and the printers most tests use.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/testing/child.h"
+#include "platform/testing/scratch.h"
+#include "tests/client_scenario/client_world.h"
+#include "tests/client_scenario/scripted_server.h"
+
+namespace scenario {
+
+// Two printers: Alpha (the default, shared, on IP_10.0.0.5) and Beta (paused, on
+// socket://127.0.0.1:9101).
+PrinterFile Alpha();
+PrinterFile Beta();
+
+class ClientScenario : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The settings every test starts from (Locale fixed, quick back-off), with the
+  // given ones added or replacing them.
+  void UseSettings(const std::vector<Setting>& changes);
+  void UseTwoPrinters();
+
+  // Starts a client for the scripted server (or with the given arguments); the
+  // fixture ends it at the end of the test.
+  plat::testing::Child* Start(std::vector<std::string> args = {});
+  // Accepts the next connection and reads its opening sequence.
+  void Connect(Connection* connection, Opening* opening = nullptr);
+  // Waits for the client to end and gives its exit code (-1 when it did not end).
+  int WaitExit(plat::testing::Child* child, uint32_t timeoutMs = kWaitMs);
+  // What a child wrote, for failure messages.
+  static std::string Output(plat::testing::Child* child);
+
+  World world;
+  Listener server;
+  std::vector<Setting> settings;
+  std::vector<plat::testing::Child*> children;
+};
+
+}  // namespace scenario
