@@ -2,8 +2,8 @@
 # Pelorin.exe in the Wine prefix of the run (WINEPREFIX, WINEDEBUG set by ./dev)
 # against statusd.exe on loopback, with its settings in HKLM and the recording
 # alert UI module: the opening sequence, an alert with its driver icon, a program
-# started on the server's request, power notices through the hidden window, and
-# QUIT ending the client with exit code 0.
+# started on the server's request, power notices through the hidden window, a
+# second client replacing the first, and QUIT ending the client with exit code 0.
 #
 # Wine's output goes to files only: a Wine service started by one of these calls
 # would hold a pipe open, and a reader waiting on it would never see its end.
@@ -71,6 +71,7 @@ expect GET ICON 20
 run "$(windows_path "$PATCHER")" one "two three"
 expect APM SUSPEND 40
 expect APM RESUME 40
+expect GET ALERTS_ON_OFF 40
 quit
 EOF
 
@@ -136,10 +137,21 @@ send_power() {
 send_power 4 'APM SUSPEND'
 send_power 7 'APM RESUME'
 
-# QUIT ends the client with 0, after it shut the module down.
+# A second client for the same server replaces the first: the first ends with 0
+# (named events of the session), the second connects; QUIT then ends it with 0,
+# after it shut the module down.
+timeout -k 5 90 wine "$CLIENT" "127.0.0.1:$PORT" </dev/null >client2.out 2>client2.err &
+CLIENT2_PID=$!
+PIDS+=("$CLIENT2_PID")
 wait "$CLIENT_PID"
 status=$?
-[ "$status" = 0 ] || fail "Pelorin.exe exit status $status (124: still running after 120 s)"
+[ "$status" = 0 ] || fail "replaced Pelorin.exe exit status $status (124: still running after 120 s)"
+wait "$CLIENT2_PID"
+status=$?
+[ "$status" = 0 ] || fail "second Pelorin.exe exit status $status (124: still running after 90 s)"
+[ "$(grep -c '^== client connected' server.out)" = 2 ] || fail "the second client did not connect"
+[ "$(grep -c '^<- GET ALERTS_ON_OFF' server.out)" = 2 ] || fail "no second opening sequence"
+[ "$(grep -c '^plInit ' ui.log)" = 2 ] || fail "the second client did not initialise the module"
 tail -n 1 ui.log | grep -q '^plShutdown ' || fail "plShutdown was not the module's last call"
 wait "$SERVER_PID"
 status=$?
@@ -147,7 +159,7 @@ status=$?
 grep -q '^!!' server.out && fail "statusd: $(grep '^!!' server.out)"
 
 if [ "$failures" != 0 ]; then
-  for f in server.out server.err client.out client.err ui.log; do show "$f"; done
+  for f in server.out server.err client.out client.err client2.out client2.err ui.log; do show "$f"; done
   exit 1
 fi
 echo "Pelorin under Wine: all checks passed"
