@@ -114,6 +114,17 @@ TEST(Senders, MissingNamesSendNothing) {
   EXPECT_EQ(pelorin::SendQueue(pair.client(), QueueRecord{u"P", u"D", nullptr, 0}), 65);
   EXPECT_EQ(pelorin::SendEnumDevice(pair.client(), Printer(nullptr, u"D", u"x", 0, 0, 0, 0)), 65);
   EXPECT_EQ(pelorin::SendGetIcon(pair.client(), nullptr), 1);
+  // A name whose conversion finds no memory: the first, the second and the third.
+  PrinterRecord printer = Printer(u"P", u"D", u"x", 0, 0, 0, 0);
+  for (int skip = 0; skip < 3; ++skip) {
+    pelorin::FailAllocations(skip, 1);
+    EXPECT_EQ(pelorin::SendQueue(pair.client(), QueueRecord{u"P", u"D", u"x", 0}), 65) << skip;
+    pelorin::FailAllocations(skip, 1);
+    EXPECT_EQ(pelorin::SendEnumDevice(pair.client(), printer), 65) << skip;
+  }
+  pelorin::FailAllocations(0, 1);
+  EXPECT_EQ(pelorin::SendGetIcon(pair.client(), u"D"), 1);
+  pelorin::ResetAllocationFailures();
   EXPECT_EQ(pair.Drain(), "");
 }
 
