@@ -46,10 +46,7 @@ PrinterPollState& PrinterPoll() {
 
 int ReportPrinters(plat::net::Socket socket) {
   WaitSet& waitSet = TheWaitSet();
-  if (waitSet.slots[kSlotPrinterListEvent] == nullptr) {
-    waitSet.slots[kSlotPrinterListEvent] = plat::NewEvent(nullptr, false);
-    if (waitSet.slots[kSlotPrinterListEvent] == nullptr) return -130;
-  }
+  if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return -130;
   if (waitSet.slots[kSlotPollThread] == nullptr) {
     uint32_t interval = 0;
     ReadSetting(kSettingEnumPoll, &interval);

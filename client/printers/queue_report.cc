@@ -58,10 +58,7 @@ int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
   bool connected = socket != plat::net::kInvalidSocket;
   if (!connected && announced != nullptr) report.pending = *announced;
   WaitSet& waitSet = TheWaitSet();
-  if (waitSet.slots[kSlotQueueChangeEvent] == nullptr) {
-    waitSet.slots[kSlotQueueChangeEvent] = plat::NewEvent(nullptr, false);
-    if (waitSet.slots[kSlotQueueChangeEvent] == nullptr) return -135;
-  }
+  if (EnsureEvent(kSlotQueueChangeEvent) == nullptr) return -135;
   if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) {
     uint32_t interval = 0;
     ReadSetting(kSettingQstatusPoll, &interval);
