@@ -35,6 +35,9 @@ void CloseInOrder(Connection& c) {
   CloseConnection(&c);
 }
 
+// Longer than one poll interval (EnumPoll 1).
+constexpr uint32_t kPollSettleMs = 1500;
+
 class Changes : public ClientScenario {
  protected:
   void SetUp() override {
@@ -67,6 +70,9 @@ TEST_F(Changes, APrinterChangeWhileConnectedSendsEnum) {
   Start();
   Connection c;
   Connect(&c);
+  // The poll thread builds the list it compares with when it starts, beside the
+  // opening sequence; a change before that list exists would be part of it.
+  plat::Sleep(kPollSettleMs);
   WritePrinter(world, Gamma());
   Message m;
   ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
