@@ -106,6 +106,9 @@ class CommandsTest : public ClientTest {
   static void ClearUiEnabled() {
     plat::reg::Key key = nullptr;
     if (plat::reg::OpenKey(kSettingsKey, &key) != 0) return;
+    plat::reg::CloseKey(key);
+    // An opened key is for reading; a created one may be written.
+    if (plat::reg::CreateKey(kSettingsKey, &key) != 0) return;
     plat::reg::DeleteValue(key, "UIEnabled");
     plat::reg::CloseKey(key);
   }
