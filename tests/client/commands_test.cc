@@ -93,6 +93,7 @@ class CommandsTest : public ClientTest {
 #if !defined(_WIN32)
     registry_.reset();
     std::filesystem::remove(file_);
+    std::filesystem::remove(file_.string() + ".lock");
 #endif
     ClientTest::TearDown();
   }
