@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 namespace pelorin {
 
@@ -27,6 +30,17 @@ template <class T>
 T* NewZeroedArray(size_t count) {
   if (!AllocationAllowed()) return nullptr;
   return new (std::nothrow) T[count]();
+}
+
+// A new copy of a zero-terminated text of bytes or UTF-16 units; null for a null
+// text or when there is no memory.
+template <class Char>
+std::unique_ptr<Char[]> CopyText(const Char* text) {
+  if (text == nullptr) return nullptr;
+  size_t units = std::char_traits<Char>::length(text) + 1;
+  std::unique_ptr<Char[]> copy(NewArray<Char>(units));
+  if (copy) std::memcpy(copy.get(), text, units * sizeof(Char));
+  return copy;
 }
 
 template <class T>

@@ -1,8 +1,8 @@
 #include "client/core/settings.h"
 
 #include <cstring>
-#include <new>
 
+#include "client/core/allocation.h"
 #include "platform/registry.h"
 
 namespace pelorin {
@@ -47,7 +47,7 @@ bool QueryText(plat::reg::Key key, const char* name, std::unique_ptr<char[]>* te
   uint32_t needed = 0;
   if (plat::reg::QueryValue(key, name, &type, nullptr, &needed) != 0) return false;
   if (type != plat::reg::kTypeSz) return false;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[needed + 1]);
+  std::unique_ptr<char[]> buffer(NewArray<char>(size_t{needed} + 1));
   if (!buffer) return false;
   uint32_t got = needed;
   if (plat::reg::QueryValue(key, name, &type, reinterpret_cast<uint8_t*>(buffer.get()), &got) !=
@@ -60,13 +60,6 @@ bool QueryText(plat::reg::Key key, const char* name, std::unique_ptr<char[]>* te
   *size = got;
   *text = std::move(buffer);
   return true;
-}
-
-std::unique_ptr<char[]> CopyText(const char* text) {
-  size_t length = std::strlen(text);
-  std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
-  if (copy) std::memcpy(copy.get(), text, length + 1);
-  return copy;
 }
 
 }  // namespace

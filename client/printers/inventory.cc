@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <mutex>
-#include <new>
 
+#include "client/core/allocation.h"
 #include "client/core/settings.h"
-#include "client/printers/text16.h"
 #include "client/protocol/ansi_conversion.h"
+#include "client/protocol/text_conversion.h"
 #include "platform/handle.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"
@@ -46,14 +46,14 @@ bool Enumerate(void* buffer, uint32_t size, uint32_t* needed, uint32_t* returned
 }
 
 // A missing text stays missing; a text that cannot be copied fails the whole.
-bool TakeText(Text16 text, const void* source, Text16* out) {
+bool TakeText(Utf16Text text, const void* source, Utf16Text* out) {
   if (source != nullptr && !text) return false;
   *out = std::move(text);
   return true;
 }
 
 bool ConvertRecords(const unsigned char* buffer, uint32_t count, SpoolerPrinters* out) {
-  std::unique_ptr<SpoolerPrinter[]> printers(new (std::nothrow) SpoolerPrinter[count]);
+  std::unique_ptr<SpoolerPrinter[]> printers(NewArray<SpoolerPrinter>(count));
   if (!printers) return false;
   bool wide = IsNtPlatform();
   for (uint32_t i = 0; i < count; ++i) {
@@ -61,9 +61,9 @@ bool ConvertRecords(const unsigned char* buffer, uint32_t count, SpoolerPrinters
     bool ok;
     if (wide) {
       const auto& info = reinterpret_cast<const plat::spool::PrinterInfo2W*>(buffer)[i];
-      ok = TakeText(CopyText16(info.pPrinterName), info.pPrinterName, &printer.printerName) &&
-           TakeText(CopyText16(info.pDriverName), info.pDriverName, &printer.driverName) &&
-           TakeText(CopyText16(info.pPortName), info.pPortName, &printer.portName);
+      ok = TakeText(CopyText(info.pPrinterName), info.pPrinterName, &printer.printerName) &&
+           TakeText(CopyText(info.pDriverName), info.pDriverName, &printer.driverName) &&
+           TakeText(CopyText(info.pPortName), info.pPortName, &printer.portName);
       printer.attributes = info.Attributes;
     } else {
       const auto& info = reinterpret_cast<const plat::spool::PrinterInfo2A*>(buffer)[i];
@@ -104,7 +104,7 @@ void StartDefaultDetection(DefaultDetection* detection) {
 bool IsDefault(const DefaultDetection& detection, const SpoolerPrinter& printer) {
   if (!detection.open) return false;
   if ((printer.attributes & plat::spool::PRINTER_ATTRIBUTE_DEFAULT) != 0) return true;
-  return detection.name[0] != u'\0' && Text16Equal(detection.name, printer.printerName.get());
+  return detection.name[0] != u'\0' && Utf16Equal(detection.name, printer.printerName.get());
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out) {
   Enumerate(nullptr, 0, &needed, &returned);
   for (int call = 1;; ++call) {
     uint32_t size = needed + kSizeMargin;
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
+    std::unique_ptr<unsigned char[]> buffer(NewArray<unsigned char>(size));
     if (!buffer) return plat::kErrorNotEnoughMemory;
     bool ok;
     uint32_t error = 0;
@@ -173,11 +173,11 @@ uint32_t BuildPrinterList(PrinterList** list) {
   *list = nullptr;
   SpoolerPrinters spooler;
   if (EnumerateSpoolerPrinters(&spooler) != 0) return 0;
-  auto* built = new (std::nothrow) PrinterList;
+  auto* built = NewObject<PrinterList>();
   if (built == nullptr) return 0;
   *list = built;
   if (spooler.count == 0) return 0;
-  built->records.reset(new (std::nothrow) PrinterRecord[spooler.count]);
+  built->records.reset(NewArray<PrinterRecord>(spooler.count));
   if (!built->records) return 0;
 
   DefaultDetection detection;
@@ -192,9 +192,9 @@ uint32_t BuildPrinterList(PrinterList** list) {
     }
     if (!found) continue;
     PrinterRecord& record = built->records[built->count];
-    record.printerName = CopyText16(printer.printerName.get());
-    record.driverName = CopyText16(printer.driverName.get());
-    record.portName = CopyText16(address.text);
+    record.printerName = CopyText(printer.printerName.get());
+    record.driverName = CopyText(printer.driverName.get());
+    record.portName = CopyText(address.text);
     if (!record.printerName || !record.portName || (printer.driverName && !record.driverName)) {
       record = PrinterRecord{};
       continue;

@@ -14,9 +14,9 @@ namespace pelorin {
 
 // One enumerated printer, alive for one BuildPrinterList.
 struct SpoolerPrinter {
-  Text16 printerName;
-  Text16 driverName;
-  Text16 portName;  // the spooler's port name
+  Utf16Text printerName;
+  Utf16Text driverName;
+  Utf16Text portName;  // the spooler's port name
   uint32_t attributes = 0;
 };
 

@@ -1,7 +1,7 @@
 // The locale tag of the LOCALE message.
 #include <cstring>
-#include <new>
 
+#include "client/core/allocation.h"
 #include "client/core/settings.h"
 #include "client/printers/inventory.h"
 #include "client/protocol/ansi_conversion.h"
@@ -12,13 +12,6 @@ namespace pelorin {
 namespace {
 
 namespace com = plat::com;
-
-std::unique_ptr<char[]> CopyBytes(const char* text) {
-  size_t length = std::strlen(text);
-  std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
-  if (copy) std::memcpy(copy.get(), text, length + 1);
-  return copy;
-}
 
 std::unique_ptr<char[]> MLangTag(uint32_t lcid) {
   if (com::Failed(com::Initialize(com::kMultiThreaded))) return nullptr;
@@ -45,7 +38,7 @@ std::unique_ptr<char[]> LocaleTag() {
   if (setting && std::strcmp(setting.get(), "zzzzz") != 0) return setting;
   std::unique_ptr<char[]> tag = MLangTag(plat::UserDefaultLcid());
   if (tag) return tag;
-  return CopyBytes("en-us");
+  return CopyText("en-us");
 }
 
 }  // namespace pelorin

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "client/printers/inventory.h"
-#include "client/printers/text16.h"
 #include "client/protocol/ansi_conversion.h"
+#include "client/protocol/text_conversion.h"
 #include "platform/com.h"
 #include "platform/resolve.h"
 
@@ -13,7 +13,7 @@ namespace {
 namespace com = plat::com;
 
 void SetPortText(PortAddress* address, const char16_t* text) {
-  size_t length = text != nullptr ? Text16Length(text) : 0;
+  size_t length = text != nullptr ? Utf16Length(text) : 0;
   // A longer text from the component is cut to the room of the record.
   if (length > 255) length = 255;
   if (length > 0) std::memcpy(address->text, text, length * sizeof(char16_t));

@@ -3,8 +3,8 @@
 #include "client/core/settings.h"
 #include "client/core/wait_set.h"
 #include "client/printers/inventory.h"
-#include "client/printers/text16.h"
 #include "client/protocol/senders.h"
+#include "client/protocol/text_conversion.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 
@@ -30,8 +30,8 @@ bool ListsDiffer(const PrinterList* before, const PrinterList* now) {
   for (uint32_t i = 0; i < CountOf(now); ++i) {
     const PrinterRecord& a = before->records[i];
     const PrinterRecord& b = now->records[i];
-    if (!Text16Equal(a.printerName.get(), b.printerName.get()) ||
-        !Text16Equal(a.portName.get(), b.portName.get())) {
+    if (!Utf16Equal(a.printerName.get(), b.printerName.get()) ||
+        !Utf16Equal(a.portName.get(), b.portName.get())) {
       return true;
     }
   }
@@ -46,10 +46,7 @@ PrinterPollState& PrinterPoll() {
 
 int ReportPrinters(plat::net::Socket socket) {
   WaitSet& waitSet = TheWaitSet();
-  if (waitSet.slots[kSlotPrinterListEvent] == nullptr) {
-    waitSet.slots[kSlotPrinterListEvent] = plat::NewEvent(nullptr, false);
-    if (waitSet.slots[kSlotPrinterListEvent] == nullptr) return -130;
-  }
+  if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return -130;
   if (waitSet.slots[kSlotPollThread] == nullptr) {
     uint32_t interval = 0;
     ReadSetting(kSettingEnumPoll, &interval);

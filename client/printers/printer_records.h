@@ -3,12 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "client/protocol/text_conversion.h"
 
 namespace pelorin {
-
-// A zero-terminated UTF-16 text owned by its holder; null when missing.
-using Text16 = std::unique_ptr<char16_t[]>;
 
 // Port types of a PrinterRecord.
 constexpr uint32_t kPortTypeNetwork = 0;
@@ -16,9 +14,9 @@ constexpr uint32_t kPortTypeDirect = 1;
 
 // One reported printer.
 struct PrinterRecord {
-  Text16 printerName;
-  Text16 driverName;
-  Text16 portName;  // the component's port text, at most 255 units
+  Utf16Text printerName;
+  Utf16Text driverName;
+  Utf16Text portName;  // the component's port text, at most 255 units
   int32_t portNumber = 0;
   uint32_t portType = kPortTypeNetwork;
   uint32_t isDefault = 0;

@@ -4,8 +4,8 @@
 #include "client/core/wait_set.h"
 #include "client/printers/inventory.h"
 #include "client/printers/queue_watcher.h"
-#include "client/printers/text16.h"
 #include "client/protocol/senders.h"
+#include "client/protocol/text_conversion.h"
 #include "platform/event.h"
 
 namespace pelorin {
@@ -31,7 +31,7 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
     QueueRecord queue{printer.printerName.get(), printer.driverName.get(), printer.portName.get(),
                       kQueueIdle};
     if (report.pending.printerName != nullptr &&
-        Text16Equal(report.pending.printerName, queue.printerName)) {
+        Utf16Equal(report.pending.printerName, queue.printerName)) {
       result = SendQueue(socket, report.pending);
       ClearPendingQueueChange();
     } else if (WatchPrinter(&queue) == 1) {
@@ -58,10 +58,7 @@ int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
   bool connected = socket != plat::net::kInvalidSocket;
   if (!connected && announced != nullptr) report.pending = *announced;
   WaitSet& waitSet = TheWaitSet();
-  if (waitSet.slots[kSlotQueueChangeEvent] == nullptr) {
-    waitSet.slots[kSlotQueueChangeEvent] = plat::NewEvent(nullptr, false);
-    if (waitSet.slots[kSlotQueueChangeEvent] == nullptr) return -135;
-  }
+  if (EnsureEvent(kSlotQueueChangeEvent) == nullptr) return -135;
   if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) {
     uint32_t interval = 0;
     ReadSetting(kSettingQstatusPoll, &interval);

@@ -1,12 +1,12 @@
 #include "client/printers/queue_watcher.h"
 
-#include <new>
 #include <vector>
 
+#include "client/core/allocation.h"
 #include "client/printers/inventory.h"
 #include "client/printers/queue_report.h"
-#include "client/printers/text16.h"
 #include "client/protocol/ansi_conversion.h"
+#include "client/protocol/text_conversion.h"
 #include "platform/event.h"
 
 namespace pelorin {
@@ -83,7 +83,7 @@ bool ReReadAll() {
 
 bool GrowTable(WatchEntry* entry) {
   WatchTable& table = watcher.table;
-  std::unique_ptr<WatchEntry*[]> grown(new (std::nothrow) WatchEntry*[table.count + 1]);
+  std::unique_ptr<WatchEntry*[]> grown(NewArray<WatchEntry*>(table.count + 1));
   if (!grown) return false;
   for (uint32_t k = 0; k < table.count; ++k)
     grown[k] = table.entries[k];
@@ -185,7 +185,7 @@ WatchEntry* FindWatchEntry(const char16_t* printerName) {
   // Only this thread grows the table, so it reads it without the lock.
   for (uint32_t k = 0; k < watcher.table.count; ++k) {
     WatchEntry* entry = watcher.table.entries[k];
-    if (Text16Equal(entry->printerName.get(), printerName)) return entry;
+    if (Utf16Equal(entry->printerName.get(), printerName)) return entry;
   }
   return nullptr;
 }
@@ -203,13 +203,13 @@ int WatchPrinter(QueueRecord* record) {
     spool::ClosePrinter(printer);
     return 0;
   }
-  std::unique_ptr<WatchEntry> entry(new (std::nothrow) WatchEntry);
+  std::unique_ptr<WatchEntry> entry(NewObject<WatchEntry>());
   if (entry) {
     entry->changeHandle = change;
     entry->printer = printer;
-    entry->printerName = CopyText16(record->printerName);
-    entry->driverName = CopyText16(record->driverName);
-    entry->portName = CopyText16(record->portName);
+    entry->printerName = CopyText(record->printerName);
+    entry->driverName = CopyText(record->driverName);
+    entry->portName = CopyText(record->portName);
     entry->state.store(EvaluatePrinterState(printer));
   }
   bool added = false;
@@ -234,7 +234,7 @@ int32_t EvaluatePrinterState(spool::PrinterHandle printer) {
       plat::GetLastError() != plat::kErrorInsufficientBuffer || needed == 0) {
     return kQueueIdle;
   }
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[needed]);
+  std::unique_ptr<unsigned char[]> buffer(NewArray<unsigned char>(needed));
   if (!buffer || !spool::GetPrinterAnsi(printer, 2, buffer.get(), needed, &needed)) {
     return kQueueIdle;
   }

@@ -21,9 +21,9 @@ struct WatchEntry {
   // NT family: the spooler change notification; 9x family: the printer event.
   plat::Handle changeHandle = nullptr;
   plat::spool::PrinterHandle printer = nullptr;
-  Text16 printerName;
-  Text16 driverName;
-  Text16 portName;
+  Utf16Text printerName;
+  Utf16Text driverName;
+  Utf16Text portName;
   std::atomic<int32_t> state{kQueueIdle};  // written by the watcher thread only
 };
 

@@ -56,21 +56,6 @@ void FreeRecordText(const pl_char16* text) {
   delete[] const_cast<char16_t*>(AsClientText(text));
 }
 
-bool SameText(const char16_t* a, const char16_t* b) {
-  while (*a != 0 && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
-Utf16Text CopyText(const char16_t* text) {
-  size_t length = Utf16Length(text);
-  Utf16Text copy(NewArray<char16_t>(length + 1));
-  if (copy) std::memcpy(copy.get(), text, (length + 1) * sizeof(char16_t));
-  return copy;
-}
-
 void StoreSeverity(AlertRecord* record, const char* value) {
   switch (MatchKeyword(value)) {
     case kValueError:
@@ -240,7 +225,7 @@ IconEntry* LookupIcon(const char16_t* driverName) {
   std::unique_ptr<IconEntry>* link = &cache.front;
   while (*link) {
     IconEntry* entry = link->get();
-    if (!SameText(entry->driverName.get(), driverName)) {
+    if (!Utf16Equal(entry->driverName.get(), driverName)) {
       ++entry->age;
       before = entry;
       link = &entry->next;

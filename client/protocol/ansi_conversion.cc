@@ -1,7 +1,6 @@
 #include "client/protocol/ansi_conversion.h"
 
-#include <new>
-
+#include "client/core/allocation.h"
 #include "platform/codepage.h"
 
 namespace pelorin {
@@ -12,7 +11,7 @@ std::unique_ptr<char16_t[]> AnsiToWide(const char* text) {
   if (text == nullptr) return nullptr;
   int units = plat::MultiByteToUtf16(text, nullptr, 0);
   if (units <= 0) return nullptr;
-  std::unique_ptr<char16_t[]> wide(new (std::nothrow) char16_t[units]);
+  std::unique_ptr<char16_t[]> wide(NewArray<char16_t>(units));
   if (!wide || plat::MultiByteToUtf16(text, wide.get(), units) <= 0) return nullptr;
   return wide;
 }
@@ -21,7 +20,7 @@ std::unique_ptr<char[]> WideToAnsi(const char16_t* text) {
   if (text == nullptr) return nullptr;
   int bytes = plat::Utf16ToMultiByte(text, nullptr, 0);
   if (bytes <= 0) return nullptr;
-  std::unique_ptr<char[]> ansi(new (std::nothrow) char[bytes]);
+  std::unique_ptr<char[]> ansi(NewArray<char>(bytes));
   if (!ansi || plat::Utf16ToMultiByte(text, ansi.get(), bytes) <= 0) return nullptr;
   return ansi;
 }

@@ -21,6 +21,15 @@ size_t Utf16Length(const char16_t* text) {
   return length;
 }
 
+bool Utf16Equal(const char16_t* a, const char16_t* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
 size_t EncodeUtf8(const char16_t* units, size_t count, char* out, size_t room) {
   size_t used = 0;
   for (size_t i = 0; i < count; ++i) {

@@ -37,5 +37,7 @@ int DecodeUtf8(const char* bytes, size_t count, char16_t* out, size_t room, size
 
 // Units before the terminating zero.
 size_t Utf16Length(const char16_t* text);
+// Exact comparison unit by unit; two null texts are equal, null and a text are not.
+bool Utf16Equal(const char16_t* a, const char16_t* b);
 
 }  // namespace pelorin

@@ -45,9 +45,17 @@ TEST_F(PrintersTest, PortKinds) {
       {"IP_10.1.2.3:9101", "10.1.2.3", 9101, pelorin::kPortTypeNetwork},
       {"socket://127.0.0.1:9200", "127.0.0.1", 9200, pelorin::kPortTypeNetwork},
       {"lpd://localhost/queue", "127.0.0.1", 515, pelorin::kPortTypeNetwork},
+      {"socket://127.0.0.1", "127.0.0.1", 9100, pelorin::kPortTypeNetwork},
       {"ipp://printer.invalid/ipp", "printer.invalid", 631, pelorin::kPortTypeNetwork},
+      {"ipps://127.0.0.1/ipp", "127.0.0.1", 631, pelorin::kPortTypeNetwork},
+      {"http://127.0.0.1:8080/", "127.0.0.1", 8080, pelorin::kPortTypeNetwork},
+      {"https://127.0.0.1/print", "127.0.0.1", 443, pelorin::kPortTypeNetwork},
       {"usb://Maker/Model", "usb://Maker/Model", 0, pelorin::kPortTypeDirect},
+      {"parallel:/dev/lp0", "parallel:/dev/lp0", 0, pelorin::kPortTypeDirect},
+      {"file:/tmp/out.prn", "file:/tmp/out.prn", 0, pelorin::kPortTypeDirect},
       {"LPT1:", "LPT1:", 0, pelorin::kPortTypeDirect},
+      {"COM2:", "COM2:", 0, pelorin::kPortTypeDirect},
+      {"USB001", "USB001", 0, pelorin::kPortTypeDirect},
   };
   for (const Case& c : cases) {
     WritePrinter("p", "P", c.port);
@@ -57,6 +65,14 @@ TEST_F(PrintersTest, PortKinds) {
     EXPECT_EQ(built[0].portNumber, c.number) << c.port;
     EXPECT_EQ(built[0].portType, c.type) << c.port;
   }
+}
+
+TEST_F(PrintersTest, LongPortTextIsCutTo255Units) {
+  std::string port = "file:/" + std::string(300, 'x');
+  WritePrinter("p", "P", port);
+  BuiltList built;
+  ASSERT_EQ(built.count, 1u);
+  EXPECT_EQ(Utf8(built[0].portName.get()), port.substr(0, 255));
 }
 
 TEST_F(PrintersTest, DefaultDetection) {

@@ -65,6 +65,23 @@ TEST_F(PollTest, PollSeesSwapsAndNewPrintersButNotDrivers) {
   EXPECT_TRUE(WaitListChange(5000));
 }
 
+// A list that cannot be built counts as empty: a change from a baseline with
+// printers, and another once it builds again; the ENUM pass then sends it anew.
+TEST_F(PollTest, ListThatFailsToBuildIsAChange) {
+  SetDword("EnumPoll", 1);
+  WritePrinter("a", "Only", "LPT1:");
+  ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
+  // The baseline is built and one poll found nothing new.
+  ASSERT_FALSE(WaitListChange(1300));
+  plat::spool::testing::ForceInsufficientBuffer(4);
+  EXPECT_TRUE(WaitListChange(5000));
+  EXPECT_TRUE(WaitListChange(5000));
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 0);
+  EXPECT_NE(pair.Drain().find("ENUM DEVICE\r\nPrinterName=Only\r\n"), std::string::npos);
+}
+
 TEST_F(PollTest, StopAndStartAgain) {
   SetDword("EnumPoll", 1);
   ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);

@@ -12,7 +12,7 @@
 #include "client/printers/inventory.h"
 #include "client/printers/printer_poll.h"
 #include "client/printers/queue_watcher.h"
-#include "client/printers/text16.h"
+#include "client/protocol/text_conversion.h"
 #include "platform/spooler_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 #include "tests/printers/settings_fixture.h"
@@ -63,23 +63,11 @@ class PrintersTest : public SettingsTest {
   std::unique_ptr<ScopedEnvVar> platform_;
 };
 
+// The UTF-8 of a text, or "<null>" for a missing one.
 inline std::string Utf8(const char16_t* text) {
-  std::string out;
   if (text == nullptr) return "<null>";
-  for (; *text != u'\0'; ++text) {
-    char16_t unit = *text;
-    if (unit < 0x80) {
-      out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      out += static_cast<char>(0xC0 | (unit >> 6));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (unit >> 12));
-      out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return out;
+  pelorin::Utf8Text bytes = pelorin::Utf16ToUtf8(text);
+  return bytes ? std::string(bytes.get()) : std::string("<no memory>");
 }
 
 // A built list, released at the end of the scope.

@@ -1,6 +1,7 @@
 // The QUEUE pass and the spooler change watcher on the spool directory: states
 // at registration, announced changes and their hand-over, the pending change,
 // the 9x family's job events and re-reads, and many printers.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,11 +222,20 @@ TEST_F(QueueTest, FiveHundredPrinters) {
   EXPECT_EQ(result, 0);
   ASSERT_EQ(sent.size(), static_cast<size_t>(kCount));
   EXPECT_EQ(sent[kCount - 1], (std::pair<std::string, std::string>{"IDLE", "P0499"}));
-  WritePrinter("0321", "P0321", "LPT1:", "status=0x400\n");
-  ASSERT_TRUE(WaitQueueChange(10000));
-  QueueRecord taken = pelorin::TakeQueueChange();
-  EXPECT_EQ(Utf8(taken.printerName), "P0321");
-  EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
+  // Changes of the first, a middle and the last printer: each change handle is
+  // in the wait list, and each change is announced once.
+  const char* changed[] = {"0000", "0321", "0499"};
+  for (const char* file : changed)
+    WritePrinter(file, std::string("P") + file, "LPT1:", "status=0x400\n");
+  std::vector<std::string> names;
+  while (names.size() < 3 && WaitQueueChange(10000)) {
+    QueueRecord taken = pelorin::TakeQueueChange();
+    EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
+    names.push_back(Utf8(taken.printerName));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"P0000", "P0321", "P0499"}));
+  EXPECT_FALSE(WaitQueueChange(1000));
 }
 
 }  // namespace

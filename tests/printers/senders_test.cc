@@ -4,22 +4,23 @@
 
 #include <string>
 
-#include "client/printers/text16.h"
+#include "client/core/allocation.h"
 #include "client/protocol/senders.h"
+#include "client/protocol/text_conversion.h"
 #include "tests/printers/socket_pair.h"
 
 namespace {
 
-using pelorin::CopyText16;
+using pelorin::CopyText;
 using pelorin::PrinterRecord;
 using pelorin::QueueRecord;
 
 PrinterRecord Printer(const char16_t* name, const char16_t* driver, const char16_t* port,
                       int32_t number, uint32_t type, uint32_t isDefault, uint32_t isShared) {
   PrinterRecord record;
-  record.printerName = CopyText16(name);
-  record.driverName = CopyText16(driver);
-  record.portName = CopyText16(port);
+  record.printerName = CopyText(name);
+  record.driverName = CopyText(driver);
+  record.portName = CopyText(port);
   record.portNumber = number;
   record.portType = type;
   record.isDefault = isDefault;
@@ -113,6 +114,17 @@ TEST(Senders, MissingNamesSendNothing) {
   EXPECT_EQ(pelorin::SendQueue(pair.client(), QueueRecord{u"P", u"D", nullptr, 0}), 65);
   EXPECT_EQ(pelorin::SendEnumDevice(pair.client(), Printer(nullptr, u"D", u"x", 0, 0, 0, 0)), 65);
   EXPECT_EQ(pelorin::SendGetIcon(pair.client(), nullptr), 1);
+  // A name whose conversion finds no memory: the first, the second and the third.
+  PrinterRecord printer = Printer(u"P", u"D", u"x", 0, 0, 0, 0);
+  for (int skip = 0; skip < 3; ++skip) {
+    pelorin::FailAllocations(skip, 1);
+    EXPECT_EQ(pelorin::SendQueue(pair.client(), QueueRecord{u"P", u"D", u"x", 0}), 65) << skip;
+    pelorin::FailAllocations(skip, 1);
+    EXPECT_EQ(pelorin::SendEnumDevice(pair.client(), printer), 65) << skip;
+  }
+  pelorin::FailAllocations(0, 1);
+  EXPECT_EQ(pelorin::SendGetIcon(pair.client(), u"D"), 1);
+  pelorin::ResetAllocationFailures();
   EXPECT_EQ(pair.Drain(), "");
 }
 

@@ -70,6 +70,9 @@ TEST_F(SettingsTest, TextWithoutItsZeroEndsWithItsData) {
   EXPECT_EQ(Text(pelorin::kSettingServerName), "host");
   SetValue("ServerName", plat::reg::kTypeSz, "ab\0cd", 5);
   EXPECT_EQ(Text(pelorin::kSettingServerName), "ab");
+  // No data at all is the empty text, not the default.
+  SetValue("ServerName", plat::reg::kTypeSz, "", 0);
+  EXPECT_EQ(Text(pelorin::kSettingServerName), "");
 }
 
 TEST_F(SettingsTest, UiEnabledIsTheOnlyWrittenSetting) {

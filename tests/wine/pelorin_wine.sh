@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Pelorin.exe in the Wine prefix of the run (WINEPREFIX, WINEDEBUG set by ./dev)
+# against statusd.exe on loopback, with its settings in HKLM and the recording
+# alert UI module: the opening sequence, an alert with its driver icon, a program
+# started on the server's request, power notices through the hidden window, a
+# second client replacing the first, and QUIT ending the client with exit code 0.
+#
+# Wine's output goes to files only: a Wine service started by one of these calls
+# would hold a pipe open, and a reader waiting on it would never see its end.
+set -u
+CLIENT=$(realpath "$1")
+STATUSD=$(realpath "$2")
+RECORDUI=$(realpath "$3")
+SENDER=$(realpath "$4")
+PATCHER=$(realpath "$5")
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-wine-e2e.XXXXXX")
+cd "$WORK" || exit 1
+
+PIDS=()
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+show() { echo "--- $1:" >&2; tr -d '\r' <"$1" >&2 2>/dev/null; }
+
+# Waits up to SECONDS for a line of FILE containing TEXT.
+wait_for() {
+  local text=$1 file=$2 seconds=$3 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    grep -qF -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+windows_path() {
+  winepath -w "$1" </dev/null >winpath.txt 2>/dev/null
+  tr -d '\r\n' <winpath.txt
+}
+
+# The client's settings. A key left by an earlier run in the same prefix (an
+# UIEnabled the client wrote) is removed first.
+KEY='HKLM\SOFTWARE\Dunmere\V-KN Pelorin'
+wine reg delete "$KEY" /f </dev/null >reg.out 2>&1
+set_value() {
+  wine reg add "$KEY" /v "$1" /t "$2" /d "$3" /f </dev/null >>reg.out 2>&1 ||
+    fail "wine reg add $1"
+}
+set_value UIModuleName REG_SZ "$(windows_path "$RECORDUI")"
+set_value Locale REG_SZ de-de
+set_value EnumPoll REG_DWORD 2
+set_value TriesPerTime REG_DWORD 1
+set_value MaxTime REG_DWORD 2
+
+RECORDUI_LOG=$(windows_path "$WORK/ui.log")
+PELORIN_RECORD_FILE=$(windows_path "$WORK/record.txt")
+export RECORDUI_LOG PELORIN_RECORD_FILE
+
+# The server's side: each expect bounds its own wait, and the script ends with
+# QUIT, after which statusd ends (--once).
+cat >script.txt <<EOF
+expect GET ALERTS_ON_OFF 30
+alert show Id=7 Severity=ERROR NotifyBy=POP-UP_SYSTRAY PrinterName=Office "DriverName=Laser 5" "ShortDescription=Paper jam" Caption=Office
+expect GET ICON 20
+run "$(windows_path "$PATCHER")" one "two three"
+expect APM SUSPEND 40
+expect APM RESUME 40
+expect GET ALERTS_ON_OFF 40
+quit
+EOF
+
+timeout -k 5 150 wine "$STATUSD" --port 0 --script "$(windows_path "$WORK/script.txt")" --once \
+  </dev/null >server.out 2>server.err &
+SERVER_PID=$!
+PIDS+=("$SERVER_PID")
+if ! wait_for 'listening on 127.0.0.1:' server.out 60; then
+  show server.out
+  show server.err
+  echo "FAIL: statusd.exe did not start listening" >&2
+  exit 1
+fi
+PORT=$(sed -n 's/^== listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' server.out | head -n 1)
+
+timeout -k 5 120 wine "$CLIENT" "127.0.0.1:$PORT" </dev/null >client.out 2>client.err &
+CLIENT_PID=$!
+PIDS+=("$CLIENT_PID")
+
+# The opening sequence: no printers in Wine's spooler here, so ENUM is NODEVICE
+# and there is no QUEUE message.
+if wait_for '<- GET ALERTS_ON_OFF' server.out 40; then
+  grep '^<- ' server.out | head -n 5 | tr -d '\r' >opening.txt
+  printf '%s\n' '<- VERSION 100' '<- LOCALE de-de' '<- GET SYSTRAY_TEXT' '<- ENUM NODEVICE' \
+    '<- GET ALERTS_ON_OFF' | cmp -s - opening.txt || fail "opening sequence: $(cat opening.txt)"
+else
+  fail "no opening sequence"
+fi
+
+# The alert names a driver whose icon is not cached: GET ICON, then plShow with
+# the 822-byte BMP statusd sends.
+if wait_for 'plShow ' ui.log 30; then
+  grep -q '^<- GET ICON' server.out || fail "no GET ICON before the alert was shown"
+  grep -F 'plShow id=7 ' ui.log | grep -F 'driverName="Laser 5"' | grep -F 'iconLength=822 ' |
+    grep -qF 'head:424d' || fail "plShow: $(grep -F plShow ui.log)"
+  grep -q '^plInit .* -> handle$' ui.log || fail "the module was not initialised"
+else
+  fail "no plShow"
+fi
+
+# APPNAMENPARAMS: the program starts with its arguments, and the trace line is
+# on the client's standard output.
+if wait_for 'argc=' record.txt 30; then
+  tr -d '\r' <record.txt >record.lf
+  grep -qx 'argv\[1\]=one' record.lf && grep -qx 'argv\[2\]=two three' record.lf ||
+    fail "started program's arguments: $(grep '^argv' record.lf)"
+else
+  fail "the program named by APPNAMENPARAMS did not start"
+fi
+tr -d '\r' <client.out | grep -q '^RecvAppNameAndParams: sent string: ".*patcher.*" one "two three"$' ||
+  fail "trace line on standard output: $(cat client.out)"
+
+# Power notices sent to the hidden window, as the system would send them.
+send_power() {
+  local wparam=$1 message=$2 result
+  timeout -k 5 40 wine "$SENDER" SystemCleanup 0x218 "$wparam" 0 20000 </dev/null \
+    >send.out 2>send.err
+  result=$?
+  [ "$result" = 0 ] || { fail "send WM_POWERBROADCAST $wparam: status $result $(cat send.err)"; return; }
+  tr -d '\r' <send.out | grep -qx 'result=0' || fail "WM_POWERBROADCAST $wparam result: $(cat send.out)"
+  wait_for "<- $message" server.out 20 || fail "no $message after WM_POWERBROADCAST $wparam"
+}
+send_power 4 'APM SUSPEND'
+send_power 7 'APM RESUME'
+
+# A second client for the same server replaces the first: the first ends with 0
+# (named events of the session), the second connects; QUIT then ends it with 0,
+# after it shut the module down.
+timeout -k 5 90 wine "$CLIENT" "127.0.0.1:$PORT" </dev/null >client2.out 2>client2.err &
+CLIENT2_PID=$!
+PIDS+=("$CLIENT2_PID")
+wait "$CLIENT_PID"
+status=$?
+[ "$status" = 0 ] || fail "replaced Pelorin.exe exit status $status (124: still running after 120 s)"
+wait "$CLIENT2_PID"
+status=$?
+[ "$status" = 0 ] || fail "second Pelorin.exe exit status $status (124: still running after 90 s)"
+[ "$(grep -c '^== client connected' server.out)" = 2 ] || fail "the second client did not connect"
+[ "$(grep -c '^<- GET ALERTS_ON_OFF' server.out)" = 2 ] || fail "no second opening sequence"
+[ "$(grep -c '^plInit ' ui.log)" = 2 ] || fail "the second client did not initialise the module"
+tail -n 1 ui.log | grep -q '^plShutdown ' || fail "plShutdown was not the module's last call"
+wait "$SERVER_PID"
+status=$?
+[ "$status" = 0 ] || fail "statusd.exe exit status $status"
+grep -q '^!!' server.out && fail "statusd: $(grep '^!!' server.out)"
+
+if [ "$failures" != 0 ]; then
+  for f in server.out server.err client.out client.err client2.out client2.err ui.log; do show "$f"; done
+  exit 1
+fi
+echo "Pelorin under Wine: all checks passed"
+exit 0
