@@ -11,7 +11,6 @@
 #include "client/core/allocation.h"
 #include "client/core/decimal.h"
 #include "client/core/process_state.h"
-#include "client/core/settings.h"
 #include "client/protocol/alerts.h"
 #include "client/protocol/framing.h"
 #include "client/protocol/keywords.h"
@@ -43,8 +42,7 @@ void Drop(BinaryPayload* payload) {
 // Makes room for n more bytes; gives the place for them, null when the chunk is to
 // be discarded, or sets *code on failure.
 char* MakeRoom(BinaryPayload* payload, uint32_t n, int* code) {
-  uint32_t maxBlock = 0;
-  ReadSetting(kSettingMaxBlock, &maxBlock);
+  uint32_t maxBlock = Ops().maxBlock();
   if (payload->dropped || static_cast<uint64_t>(payload->total) + n > maxBlock) {
     Drop(payload);
     return nullptr;
@@ -69,9 +67,8 @@ int ReceiveChunkRest(Socket socket, char* place, uint32_t left) {
   char scratch[4096];
   while (left > 0) {
     char* into = place != nullptr ? place : scratch;
-    int want = static_cast<int>(
-        place != nullptr ? (left > 0x40000000u ? 0x40000000u : left)
-                         : (left > sizeof scratch ? sizeof scratch : left));
+    int want = static_cast<int>(place != nullptr ? (left > 0x40000000u ? 0x40000000u : left)
+                                                 : (left > sizeof scratch ? sizeof scratch : left));
     int got = Ops().recv(socket, into, want);
     if (got < 0) return -143;
     if (got == 0) return -144;
