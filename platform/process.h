@@ -26,11 +26,12 @@ struct ProcessInfo {
 };
 
 // Starts a program as CreateProcessA does with no inherited handles, creation
-// flags 0, default start-up information and the caller's working directory.
+// flags 0 and the caller's working directory.
 // application: the program's path as given (relative to the working directory,
-// no search, no extension added); null takes the first argument of the command
-// line and looks it up (POSIX: on the absolute entries of PATH only, never the
-// working directory). commandLine: the program's arguments in the Windows form,
+// no search, no extension added), with default start-up information; null takes
+// the first argument of the command line and looks it up (POSIX: on the absolute
+// entries of PATH only, never the working directory), with the caller's own
+// start-up information. commandLine: the program's arguments in the Windows form,
 // writable (POSIX: split by the Windows rules into argv). environment: a block as
 // ReadEnvironmentBlock gives, or null for the caller's own. Never through a
 // shell. False on failure with GetLastError set (2 not found, 5 access denied).

@@ -38,6 +38,9 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
                   ProcessInfo* info) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  // A program started on its command line alone gets the caller's start-up
+  // information, as a program started by another would.
+  if (application == nullptr) GetStartupInfoA(&startup);
   PROCESS_INFORMATION created = {};
   if (!CreateProcessA(application, commandLine, nullptr, nullptr, FALSE, 0,
                       const_cast<char*>(environment), nullptr, &startup, &created)) {

@@ -82,9 +82,12 @@ int CheckSingleInstance(const char* host, uint16_t port) {
   connectionState.instanceEvent = instanceEvent;
   TheWaitSet().slots[kSlotInstanceEvent] = instanceEvent;
 
+  // The reply event is held before the running client is asked, so that an answer
+  // given at once is not lost with its last holder.
+  plat::Handle reply = plat::NewEvent(replyName.c_str(), false, nullptr);
   plat::SetEvent(instanceEvent);
   uint32_t wait = plat::kWaitFailed;
-  if (plat::Handle reply = plat::NewEvent(replyName.c_str(), false, nullptr)) {
+  if (reply != nullptr) {
     wait = plat::WaitForSingleObject(reply, kInstanceReplyWaitMs);
     plat::CloseHandle(reply);
   }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "client/core/alert_ui.h"
 #include "client/core/alert_ui_module.h"
@@ -80,12 +79,18 @@ int ReceiveChunkRest(Socket socket, char* place, uint32_t left) {
 
 // The texts of every SYSTRAY_TEXT stay for the life of the process: the module
 // may go on using them after the calls.
+struct KeptSysTrayTexts {
+  SysTrayTexts texts;
+  KeptSysTrayTexts* next = nullptr;
+};
+
 SysTrayTexts* KeepSysTrayTexts() {
-  static std::vector<std::unique_ptr<SysTrayTexts>> kept;
-  std::unique_ptr<SysTrayTexts> texts(NewObject<SysTrayTexts>());
-  if (!texts) return nullptr;
-  kept.push_back(std::move(texts));
-  return kept.back().get();
+  static KeptSysTrayTexts* kept = nullptr;
+  KeptSysTrayTexts* node = NewObject<KeptSysTrayTexts>();
+  if (node == nullptr) return nullptr;
+  node->next = kept;
+  kept = node;
+  return &node->texts;
 }
 
 }  // namespace
