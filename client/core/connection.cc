@@ -58,7 +58,9 @@ int OpeningSequence(Socket socket, plat::Instance instance) {
 
 }  // namespace
 
-ConnectionState& Connection() { return connectionState; }
+ConnectionState& Connection() {
+  return connectionState;
+}
 
 void ReleaseReplyEventName() {
   if (connectionState.replyEventName != kNoReplyEventName) {

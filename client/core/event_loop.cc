@@ -178,9 +178,8 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
       ++count;
     }
     if (!connected && count == 1) return -121;
-    if (connected &&
-        plat::net::EventSelect(socket, socketEvent, plat::net::kFdRead | plat::net::kFdClose) !=
-            0) {
+    if (connected && plat::net::EventSelect(socket, socketEvent,
+                                            plat::net::kFdRead | plat::net::kFdClose) != 0) {
       return -122;
     }
     uint32_t wait = plat::WaitForMultipleObjects(count, handles, timeoutMs);

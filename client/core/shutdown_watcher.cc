@@ -51,7 +51,8 @@ uint32_t ShutdownWatcherThread(void*) {
                          plat::kMbIconError);
     return 0;
   }
-  plat::Window window = plat::NewTopWindow(kWatcherClassName, kWatcherWindowTitle, watcher.instance);
+  plat::Window window =
+      plat::NewTopWindow(kWatcherClassName, kWatcherWindowTitle, watcher.instance);
   if (window == nullptr) return 0;
   plat::ShowWindowHidden(window);
   return static_cast<uint32_t>(plat::RunMessageLoop());

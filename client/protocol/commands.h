@@ -14,10 +14,13 @@ namespace pelorin {
 int RecvCommands(plat::net::Socket socket, char* buffer, int size, int count);
 
 int RecvQuit(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
-int RecvVersion(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
+int RecvVersion(plat::net::Socket socket, char* buffer, int size, int count, int argument,
+                int next);
 int RecvBinary(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
-int RecvSysTrayText(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
-int RecvAlertsOnOff(plat::net::Socket socket, char* buffer, int size, int count, int argument, int next);
+int RecvSysTrayText(plat::net::Socket socket, char* buffer, int size, int count, int argument,
+                    int next);
+int RecvAlertsOnOff(plat::net::Socket socket, char* buffer, int size, int count, int argument,
+                    int next);
 int RecvAppNameAndParams(plat::net::Socket socket, char* buffer, int size, int count, int argument,
                          int next);
 

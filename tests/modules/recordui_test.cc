@@ -35,9 +35,8 @@ class RecordUi : public ::testing::Test {
  protected:
   void SetUp() override {
     // Test cases run side by side in separate processes: each needs its own place.
-    dir_ = fs::temp_directory_path() /
-           ("recordui_test_" + std::to_string(std::random_device{}()) + "_" +
-            std::to_string(plat::GetTickCount()));
+    dir_ = fs::temp_directory_path() / ("recordui_test_" + std::to_string(std::random_device{}()) +
+                                        "_" + std::to_string(plat::GetTickCount()));
     fs::create_directories(dir_);
     log_ = dir_ / "calls.log";
     end_ = dir_ / "end";

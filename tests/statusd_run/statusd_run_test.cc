@@ -24,7 +24,6 @@ std::string WithoutCarriageReturns(std::string text) {
   return text;
 }
 
-
 namespace net = plat::net;
 namespace testing = plat::testing;
 
