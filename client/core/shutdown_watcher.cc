@@ -13,13 +13,14 @@ struct WatcherState {
   plat::Handle suspendEvent;
   plat::Handle resumeEvent;
   plat::Handle thread;  // kept for the life of the process once started
+  uint32_t holdMs = kQueryHoldMs;
 };
 
 WatcherState watcher{};
 
 void SetAndHold(plat::Handle event) {
   plat::SetEvent(event);
-  plat::Sleep(kQueryHoldMs);
+  plat::Sleep(watcher.holdMs);
 }
 
 }  // namespace
@@ -86,6 +87,13 @@ intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t messa
     default:
       return plat::DefaultWindowProc(window, message, wParam, lParam);
   }
+}
+
+void UseShutdownWatcherEventsForTesting(plat::Handle suspendEvent, plat::Handle resumeEvent,
+                                        uint32_t holdMs) {
+  watcher.suspendEvent = suspendEvent;
+  watcher.resumeEvent = resumeEvent;
+  watcher.holdMs = holdMs;
 }
 
 void ReleaseShutdownWatcherHandles() {

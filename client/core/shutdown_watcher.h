@@ -25,4 +25,8 @@ intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t messa
 // thread still runs and might set them.
 void ReleaseShutdownWatcherHandles();
 
+// Tests: the events the window procedure sets, and how long it holds a query.
+void UseShutdownWatcherEventsForTesting(plat::Handle suspendEvent, plat::Handle resumeEvent,
+                                        uint32_t holdMs);
+
 }  // namespace pelorin
