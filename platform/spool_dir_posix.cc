@@ -21,14 +21,14 @@ namespace {
 
 struct OverrideState {
   std::mutex lock;
-  std::optional<std::string> spec;
+  std::optional<std::string> choice;
 };
 OverrideState overrideState;
 
-std::string SpoolerSpec() {
+std::string SpoolerChoice() {
   {
     std::lock_guard<std::mutex> hold(overrideState.lock);
-    if (overrideState.spec) return *overrideState.spec;
+    if (overrideState.choice) return *overrideState.choice;
   }
   const char* env = std::getenv("PELORIN_SPOOLER");
   return env ? env : "";
@@ -128,9 +128,9 @@ void AppendUtf8(char32_t code, std::string* out) {
 }  // namespace
 
 bool CurrentSpoolDirectory(std::string* dir) {
-  std::string spec = SpoolerSpec();
-  if (spec.rfind("dir:", 0) != 0 || spec.size() == 4) return false;
-  *dir = spec.substr(4);
+  std::string choice = SpoolerChoice();
+  if (choice.rfind("dir:", 0) != 0 || choice.size() == 4) return false;
+  *dir = choice.substr(4);
   return true;
 }
 
@@ -247,12 +247,12 @@ std::string AnsiToUtf8(const std::string& text) {
 }  // namespace posix
 
 namespace testing {
-bool SetSpoolerOverride(const char* spec) {
+bool SetSpoolerOverride(const char* choice) {
   std::lock_guard<std::mutex> hold(posix::overrideState.lock);
-  if (spec == nullptr) {
-    posix::overrideState.spec.reset();
+  if (choice == nullptr) {
+    posix::overrideState.choice.reset();
   } else {
-    posix::overrideState.spec = spec;
+    posix::overrideState.choice = choice;
   }
   return true;
 }

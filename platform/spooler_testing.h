@@ -8,10 +8,10 @@ namespace plat::spool::testing {
 // printers grow between the size query and the sized call. 0 ends it.
 void ForceInsufficientBuffer(int times);
 
-// Makes the spooler use spec ("dir:PATH", ...) in place of PELORIN_SPOOLER;
+// Makes the spooler use choice ("dir:PATH", ...) in place of PELORIN_SPOOLER;
 // null goes back to the environment. Gives false where the spooler cannot be
 // chosen (Windows, which always has the system's).
-bool SetSpoolerOverride(const char* spec);
+bool SetSpoolerOverride(const char* choice);
 
 // Returns the seams above to their start.
 void ResetSpoolerSeams();

@@ -6,9 +6,9 @@
 
 namespace plat::testing {
 
-ChildResult RunChild(const ChildSpec& spec, uint32_t timeoutMs) {
+ChildResult RunChild(const ChildSpec& setup, uint32_t timeoutMs) {
   ChildResult result;
-  Child* child = StartChild(spec);
+  Child* child = StartChild(setup);
   if (child == nullptr) return result;
   result.started = true;
   result.ended = WaitChild(child, timeoutMs);

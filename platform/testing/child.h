@@ -18,7 +18,7 @@ struct ChildSpec {
 struct Child;
 
 // Null when the program cannot be started. Standard input is the null device.
-Child* StartChild(const ChildSpec& spec);
+Child* StartChild(const ChildSpec& setup);
 // True once the child has ended (then its output is collected up to the end of
 // its streams, or for a short while when a program it started holds them open).
 bool WaitChild(Child* child, uint32_t timeoutMs);
@@ -38,7 +38,7 @@ struct ChildResult {
   std::string out;
   std::string err;
 };
-ChildResult RunChild(const ChildSpec& spec, uint32_t timeoutMs);
+ChildResult RunChild(const ChildSpec& setup, uint32_t timeoutMs);
 
 // Environment entries of the caller with the named variables replaced or added.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);

@@ -57,8 +57,8 @@ bool Reap(Child* child, int flags) {
 
 }  // namespace
 
-Child* StartChild(const ChildSpec& spec) {
-  if (spec.argv.empty()) return nullptr;
+Child* StartChild(const ChildSpec& setup) {
+  if (setup.argv.empty()) return nullptr;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
   if (pipe2(err, O_CLOEXEC) != 0) {
@@ -71,22 +71,22 @@ Child* StartChild(const ChildSpec& spec) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  if (!spec.workingDirectory.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory.c_str());
+  if (!setup.workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, setup.workingDirectory.c_str());
   }
-  std::vector<std::string> args = spec.argv;
+  std::vector<std::string> args = setup.argv;
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env = spec.environment;
+  std::vector<std::string> env = setup.environment;
   std::vector<char*> envp;
   for (std::string& e : env)
     envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid;
   int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(),
-                       spec.replaceEnvironment ? envp.data() : environ);
+                       setup.replaceEnvironment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);

@@ -59,8 +59,8 @@ bool Reap(Child* child, DWORD timeoutMs) {
 
 }  // namespace
 
-Child* StartChild(const ChildSpec& spec) {
-  if (spec.argv.empty()) return nullptr;
+Child* StartChild(const ChildSpec& setup) {
+  if (setup.argv.empty()) return nullptr;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
   if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return nullptr;
@@ -79,17 +79,18 @@ Child* StartChild(const ChildSpec& spec) {
   startup.hStdInput = input;
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
-  std::string commandLine = JoinCommandLine(spec.argv);
+  std::string commandLine = JoinCommandLine(setup.argv);
   std::string block;
-  for (const std::string& e : spec.environment)
+  for (const std::string& e : setup.environment)
     block += e + '\0';
   block += '\0';
   block += '\0';
   PROCESS_INFORMATION created = {};
-  BOOL ok = CreateProcessA(spec.argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                           spec.replaceEnvironment ? block.data() : nullptr,
-                           spec.workingDirectory.empty() ? nullptr : spec.workingDirectory.c_str(),
-                           &startup, &created);
+  BOOL ok =
+      CreateProcessA(setup.argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                     setup.replaceEnvironment ? block.data() : nullptr,
+                     setup.workingDirectory.empty() ? nullptr : setup.workingDirectory.c_str(),
+                     &startup, &created);
   ::CloseHandle(outWrite);
   ::CloseHandle(errWrite);
   if (input != INVALID_HANDLE_VALUE) ::CloseHandle(input);

@@ -104,9 +104,9 @@ void WriteDefaultPrinter(const World& world, const std::string& entry) {
 }
 
 plat::testing::Child* StartClient(const World& world, const std::vector<std::string>& args) {
-  pt::ChildSpec spec;
-  spec.argv.push_back(PELORIN_PATH);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  pt::ChildSpec setup;
+  setup.argv.push_back(PELORIN_PATH);
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
   std::vector<std::string> changes = {
       "PELORIN_REGISTRY=" + world.registryFile,
       "PELORIN_SPOOLER=dir:" + world.spoolDir,
@@ -115,10 +115,10 @@ plat::testing::Child* StartClient(const World& world, const std::vector<std::str
       "LC_ALL=C",
   };
   changes.insert(changes.end(), world.extraEnvironment.begin(), world.extraEnvironment.end());
-  spec.replaceEnvironment = true;
-  spec.environment = pt::EnvironmentWith(changes);
-  spec.workingDirectory = world.dir;
-  return pt::StartChild(spec);
+  setup.replaceEnvironment = true;
+  setup.environment = pt::EnvironmentWith(changes);
+  setup.workingDirectory = world.dir;
+  return pt::StartChild(setup);
 }
 
 plat::testing::ChildResult RunClient(const World& world, const std::vector<std::string>& args,

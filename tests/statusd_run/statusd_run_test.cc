@@ -90,9 +90,9 @@ class StatusdRun : public ::testing::Test {
     net::Cleanup();
   }
   testing::Child* Start(const std::string& script) {
-    testing::ChildSpec spec;
-    spec.argv = {StatusdPath(), "--port", "0", "--script", script, "--once"};
-    child_ = testing::StartChild(spec);
+    testing::ChildSpec setup;
+    setup.argv = {StatusdPath(), "--port", "0", "--script", script, "--once"};
+    child_ = testing::StartChild(setup);
     return child_;
   }
   testing::Child* child_ = nullptr;
