@@ -202,43 +202,53 @@ int RecvSysTrayText(Socket socket, char* buffer, int size, int count, int, int n
   return result;
 }
 
+namespace {
+
+// BINARY completes the oldest icon request also when it fails, and the alerts
+// that wait for icons are shown after it in every case.
+int RecvBinarySequence(Socket socket, char* buffer, int size, int count, int argument, int next) {
+  int result = RecvBinary(socket, buffer, size, count, argument, next);
+  if (result < 0) CompleteIconRequest(nullptr, 0);
+  FlushWaitingAlerts();
+  return result;
+}
+
+using Handler = int (*)(Socket, char*, int, int, int, int);
+
+struct HandlerEntry {
+  int keyword;
+  Handler handler;
+};
+
+constexpr HandlerEntry kHandlers[] = {
+    {kKeywordQuit, RecvQuit},
+    {kKeywordVersion, RecvVersion},
+    {kKeywordBinary, RecvBinarySequence},
+    {kKeywordSysTrayText, RecvSysTrayText},
+    {kKeywordAlert, RecvAlert},
+    {kKeywordAlertsOnOff, RecvAlertsOnOff},
+    {kKeywordAppNameAndParams, RecvAppNameAndParams},
+};
+
+Handler HandlerFor(int keyword) {
+  for (const HandlerEntry& entry : kHandlers) {
+    if (entry.keyword == keyword) return entry.handler;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int RecvCommands(Socket socket, char* buffer, int size, int count) {
   for (;;) {
     int next = kNoPosition;
     if (RecvLine(socket, buffer, size, &count, &next) == -1) return -101;
     if (next == kNoPosition) return -102;
     const char* after = nullptr;
-    int index = MatchKeyword(buffer, &after);
-    int argument = after != nullptr ? static_cast<int>(after - buffer) : next;
-    int result;
-    switch (index) {
-      case kKeywordQuit:
-        result = RecvQuit(socket, buffer, size, count, argument, next);
-        break;
-      case kKeywordVersion:
-        result = RecvVersion(socket, buffer, size, count, argument, next);
-        break;
-      case kKeywordBinary:
-        result = RecvBinary(socket, buffer, size, count, argument, next);
-        if (result < 0) CompleteIconRequest(nullptr, 0);
-        FlushWaitingAlerts();
-        break;
-      case kKeywordSysTrayText:
-        result = RecvSysTrayText(socket, buffer, size, count, argument, next);
-        break;
-      case kKeywordAlert:
-        result = RecvAlert(socket, buffer, size, count, argument, next);
-        break;
-      case kKeywordAlertsOnOff:
-        result = RecvAlertsOnOff(socket, buffer, size, count, argument, next);
-        break;
-      case kKeywordAppNameAndParams:
-        result = RecvAppNameAndParams(socket, buffer, size, count, argument, next);
-        break;
-      default:
-        return -109;
-    }
-    count = result;
+    Handler handler = HandlerFor(MatchKeyword(buffer, &after));
+    if (handler == nullptr) return -109;
+    int argument = static_cast<int>(after - buffer);
+    count = handler(socket, buffer, size, count, argument, next);
     if (count <= 0 || State().stopRequested) return count;
   }
 }
