@@ -31,6 +31,9 @@ constexpr uint32_t kWaitObject0 = 0;
 constexpr uint32_t kWaitTimeout = 258;
 constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
 
+// The most handles one WaitForMultipleObjects takes (no limit on POSIX).
+uint32_t MaxWaitHandles();
+
 // Waits until the handle is signalled or the time runs out. Taking an
 // auto-reset event resets it.
 uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs);

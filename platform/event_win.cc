@@ -42,6 +42,10 @@ bool ResetEvent(Handle event) {
   return ::ResetEvent(event) != 0;
 }
 
+uint32_t MaxWaitHandles() {
+  return MAXIMUM_WAIT_OBJECTS;
+}
+
 uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs) {
   return ::WaitForSingleObject(handle, timeoutMs);
 }

@@ -16,4 +16,8 @@ namespace plat {
 // stays the module's.
 Handle WrapModuleHandle(intptr_t value);
 
+// Whether the module's value stands for a handle: not 0 on Windows, above 0 on
+// POSIX (a descriptor; 0 and negative values are failures).
+bool IsModuleHandleValue(intptr_t value);
+
 }  // namespace plat

@@ -33,8 +33,12 @@ const posix::HandleOps kOps = {PollTarget, Take, Destroy};
 
 }  // namespace
 
+bool IsModuleHandleValue(intptr_t value) {
+  return value > 0 && value <= INT32_MAX;
+}
+
 Handle WrapModuleHandle(intptr_t value) {
-  if (value <= 0 || value > INT32_MAX) {
+  if (!IsModuleHandleValue(value)) {
     SetLastError(kErrorInvalidHandle);
     return nullptr;
   }

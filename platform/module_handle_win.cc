@@ -4,6 +4,10 @@
 
 namespace plat {
 
+bool IsModuleHandleValue(intptr_t value) {
+  return value != 0;
+}
+
 Handle WrapModuleHandle(intptr_t value) {
   if (value <= 0) {
     ::SetLastError(ERROR_INVALID_HANDLE);

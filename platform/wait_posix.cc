@@ -67,6 +67,10 @@ uint32_t WaitForMultipleObjects(uint32_t count, const Handle* handles, uint32_t 
   }
 }
 
+uint32_t MaxWaitHandles() {
+  return 0xFFFFFFFFu;
+}
+
 uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs) {
   return WaitForMultipleObjects(1, &handle, timeoutMs);
 }

@@ -45,10 +45,7 @@ AlertUiSettings& UiSettings() {
 }
 
 void SetUiHandle(intptr_t value) {
-#if !defined(_WIN32)
-  // A module's descriptor: negative values are its failures, as 0 is.
-  if (value < 0) value = 0;
-#endif
+  if (!plat::IsModuleHandleValue(value)) value = 0;
   AlertUi& ui = GetAlertUi();
   WaitSet& set = TheWaitSet();
   if (value == ui.uiHandle && (value == 0 || set.slots[kSlotUiHandle] != nullptr)) return;

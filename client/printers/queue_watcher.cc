@@ -112,11 +112,9 @@ QueueWatcherState& QueueWatcher() {
 }
 
 uint32_t MaxWatchedChangeHandles() {
-#if defined(_WIN32)
-  return 64 - 2;
-#else
-  return 0xFFFFFFFFu;
-#endif
+  // The stop and watch-added events take the first two places of the wait.
+  uint32_t limit = plat::MaxWaitHandles();
+  return limit == 0xFFFFFFFFu ? limit : limit - 2;
 }
 
 plat::Handle StartQueueWatcher(uint32_t intervalSeconds, plat::Handle queueChangeEvent) {

@@ -31,13 +31,10 @@ constexpr SysTrayKey kSysTrayKeys[] = {
     {kKeyCancelButtonText, 14, &SysTrayTextRecord::cancelButtonText},
 };
 
-#ifdef _WIN32
-constexpr pl_char16 kDefaultOk[] = L"&Yup";
-constexpr pl_char16 kDefaultCancel[] = L"&Nah";
-#else
-constexpr pl_char16 kDefaultOk[] = u"&Yup";
-constexpr pl_char16 kDefaultCancel[] = u"&Nah";
-#endif
+// The record's 16-bit text type is the module's (wchar_t on Windows); the units
+// are the same.
+const pl_char16* const kDefaultOk = reinterpret_cast<const pl_char16*>(u"&Yup");
+const pl_char16* const kDefaultCancel = reinterpret_cast<const pl_char16*>(u"&Nah");
 
 void KeepPair(const pl_char16*& text, const pl_char16*& url) {
   if (text == nullptr || url == nullptr) {
