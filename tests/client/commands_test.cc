@@ -15,7 +15,9 @@
 #include "client/core/settings.h"
 #include "client/protocol/alerts.h"
 #include "client/protocol/framing.h"
+#include "platform/module_handle.h"
 #include "platform/registry.h"
+#include "platform/testing/scratch.h"
 #include "tests/client/scripted_ops.h"
 #include "tests/printers/env_var.h"
 
@@ -69,14 +71,7 @@ class CommandsTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-#if !defined(_WIN32)
-    file_ =
-        std::filesystem::temp_directory_path() /
-        ("pelorin-commands-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".reg");
-    std::filesystem::remove(file_);
-    registry_ = std::make_unique<ScopedEnvVar>("PELORIN_REGISTRY", file_.string().c_str());
-#endif
+    registry_ = plat::testing::UseScratchRegistry("commands");
     ClearUiEnabled();
     fake = FakeModule{};
     UiSettings() = AlertUiSettings{};
@@ -90,11 +85,7 @@ class CommandsTest : public ClientTest {
     SetUiHandle(0);  // releases the wait set's slot for it
     UiSettings() = AlertUiSettings{};
     ClearUiEnabled();
-#if !defined(_WIN32)
-    registry_.reset();
-    std::filesystem::remove(file_);
-    std::filesystem::remove(file_.string() + ".lock");
-#endif
+    plat::testing::ReleaseScratchRegistry(registry_);
     ClientTest::TearDown();
   }
 
@@ -134,9 +125,7 @@ class CommandsTest : public ClientTest {
     int argument = after != nullptr ? static_cast<int>(after - line_) : next;
     return handler(kTestSocket, line_, kLineBufferSize, count, argument, next);
   }
-  std::string Rest(int count) const {
-    return count > 0 ? std::string(line_, count) : "";
-  }
+  std::string Rest(int count) const { return count > 0 ? std::string(line_, count) : ""; }
 
   // The dispatcher on a fresh buffer over the scripted receives.
   int Dispatch(std::vector<ScriptStep> steps) {
@@ -146,10 +135,7 @@ class CommandsTest : public ClientTest {
   }
 
   char line_[kLineBufferSize];
-#if !defined(_WIN32)
-  std::filesystem::path file_;
-  std::unique_ptr<ScopedEnvVar> registry_;
-#endif
+  plat::testing::ScratchRegistry registry_;
 };
 
 TEST_F(CommandsTest, VersionAcceptsOnly100And260ByPrefix) {
@@ -272,12 +258,10 @@ TEST_F(CommandsTest, SysTrayTextInitFailureLeavesTheUiUninitialised) {
     intptr_t initResult;
     intptr_t uiHandle;
   } cases[] = {
-    {0, 0},
-#if !defined(_WIN32)
-    // On POSIX the module gives a descriptor; a negative one is a failure.
-    {-1, 0},
-#endif
-    {7, 7},
+      {0, 0},
+      // On POSIX the module gives a descriptor, and a negative one is a failure.
+      {-1, plat::IsModuleHandleValue(-1) ? -1 : 0},
+      {7, 7},
   };
   for (const Case& c : cases) {
     fake.initResult = c.initResult;

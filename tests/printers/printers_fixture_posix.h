@@ -15,6 +15,7 @@
 #include "client/protocol/text_conversion.h"
 #include "platform/spooler_testing.h"
 #include "tests/platform/temp_spool_dir.h"
+#include "tests/printers/env_var.h"
 #include "tests/printers/settings_fixture.h"
 
 class PrintersTest : public SettingsTest {

@@ -4,36 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <random>
 #include <string>
 
 #include "client/core/settings.h"
 #include "platform/registry.h"
-#include "tests/printers/env_var.h"
+#include "platform/testing/scratch.h"
 
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !defined(_WIN32)
-    std::random_device random;
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    file_ = std::filesystem::temp_directory_path() /
-            ("pelorin-registry-" + std::to_string(stamp) + "-" + std::to_string(random()) + ".reg");
-    std::filesystem::remove(file_);
-    registry_ = std::make_unique<ScopedEnvVar>("PELORIN_REGISTRY", file_.string().c_str());
-#endif
+    registry_ = plat::testing::UseScratchRegistry("settings");
+    file_ = registry_.file;
     ClearValues();
   }
   void TearDown() override {
     ClearValues();
-#if !defined(_WIN32)
-    registry_.reset();
-    std::filesystem::remove(file_);
-#endif
+    plat::testing::ReleaseScratchRegistry(registry_);
   }
 
   static void SetValue(const char* name, uint32_t type, const void* data, uint32_t size) {
@@ -49,6 +37,7 @@ class SettingsTest : public ::testing::Test {
     SetValue(name, type, text.c_str(), static_cast<uint32_t>(text.size() + 1));
   }
 
+  // The registry file of this test (POSIX).
   std::filesystem::path file_;
 
  private:
@@ -63,5 +52,5 @@ class SettingsTest : public ::testing::Test {
     plat::reg::CloseKey(key);
   }
 
-  std::unique_ptr<ScopedEnvVar> registry_;
+  plat::testing::ScratchRegistry registry_;
 };

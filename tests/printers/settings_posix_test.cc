@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/printers/inventory.h"
+#include "tests/printers/env_var.h"
 #include "tests/printers/settings_fixture.h"
 
 namespace {
