@@ -54,8 +54,9 @@ Instance ProgramInstance();
 // RegisterClassA with CS_HREDRAW | CS_VREDRAW, the standard application icon and
 // arrow cursor, the white stock brush, no menu. False when the class exists; on
 // POSIX also when a live listener of another process holds the class's socket (a
-// socket file nobody listens on is replaced, any other file is left alone), or when
-// the socket's path would be longer than a Unix socket address allows (107 bytes).
+// socket file nobody listens on is replaced, any other file is left alone). A path
+// longer than a Unix socket address allows is reached through the directory's
+// descriptor (/proc/self/fd).
 bool RegisterWindowClass(const char* className, WindowProc procedure, Instance instance);
 // UnregisterClassA. Fails while a window of the class exists.
 bool UnregisterWindowClass(const char* className, Instance instance);

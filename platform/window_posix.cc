@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/events_dir_posix.h"
+#include "platform/window_socket_posix.h"
 #include "platform/handle.h"
 
 namespace plat {
@@ -76,19 +77,6 @@ int LeftMs(int64_t deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool SocketAddress(const char* className, std::string* dir, sockaddr_un* address) {
-  if (className == nullptr || !posix::EventsDirectory(dir)) return false;
-  std::string path = *dir + "/" + posix::ObjectFileName(std::string("window.") + className);
-  *address = sockaddr_un{};
-  address->sun_family = AF_UNIX;
-  if (path.size() >= sizeof address->sun_path) {
-    SetLastError(kErrorInvalidParameter);
-    return false;
-  }
-  path.copy(address->sun_path, path.size());
-  return true;
-}
-
 // Connects without blocking: the descriptor, or -1 with errno.
 int ConnectUnix(const sockaddr_un& address) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -111,7 +99,7 @@ bool SomeoneListens(const sockaddr_un& address) {
 
 // Binds and listens on the class's socket, replacing a stale socket file. The
 // directory lock keeps two processes from both taking a stale file's place.
-int ClaimSocket(const std::string& dir, const sockaddr_un& address) {
+int ClaimSocket(const std::string& dir, const std::string& path, const sockaddr_un& address) {
   int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0 || flock(dirFd, LOCK_EX) != 0) {
     if (dirFd >= 0) close(dirFd);
@@ -120,10 +108,10 @@ int ClaimSocket(const std::string& dir, const sockaddr_un& address) {
   }
   int fd = -1;
   struct stat info;
-  bool exists = lstat(address.sun_path, &info) == 0;
+  bool exists = lstat(path.c_str(), &info) == 0;
   if (exists && (!S_ISSOCK(info.st_mode) || SomeoneListens(address))) {
     SetLastError(kErrorClassAlreadyExists);
-  } else if (exists && unlink(address.sun_path) != 0) {
+  } else if (exists && unlink(path.c_str()) != 0) {
     SetLastError(kErrorAccessDenied);
   } else {
     fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -226,8 +214,9 @@ Instance ProgramInstance() {
 
 bool RegisterWindowClass(const char* className, WindowProc procedure, Instance) {
   std::string dir;
+  std::string path;
   sockaddr_un address;
-  if (procedure == nullptr || !SocketAddress(className, &dir, &address)) {
+  if (procedure == nullptr || !posix::WindowSocketAddress(className, &dir, &path, &address)) {
     if (procedure == nullptr) SetLastError(kErrorInvalidParameter);
     return false;
   }
@@ -237,12 +226,12 @@ bool RegisterWindowClass(const char* className, WindowProc procedure, Instance) 
     SetLastError(kErrorClassAlreadyExists);
     return false;
   }
-  int fd = ClaimSocket(dir, address);
+  int fd = ClaimSocket(dir, path, address);
   if (fd < 0) return false;
-  auto windowClass = std::unique_ptr<WindowClass>(
-      new (std::nothrow) WindowClass{procedure, fd, address.sun_path, nullptr});
+  auto windowClass =
+      std::unique_ptr<WindowClass>(new (std::nothrow) WindowClass{procedure, fd, path, nullptr});
   if (windowClass == nullptr) {
-    unlink(address.sun_path);
+    unlink(path.c_str());
     close(fd);
     SetLastError(kErrorNotEnoughMemory);
     return false;
@@ -353,8 +342,11 @@ int ShowMessageBox(const char* text, const char* caption, uint32_t) {
 uint32_t SendWindowMessage(const char* className, uint32_t message, uintptr_t wParam,
                            intptr_t lParam, intptr_t* result, uint32_t timeoutMs) {
   std::string dir;
+  std::string path;
   sockaddr_un address;
-  if (!SocketAddress(className, &dir, &address)) return kErrorInvalidWindowHandle;
+  if (!posix::WindowSocketAddress(className, &dir, &path, &address)) {
+    return kErrorInvalidWindowHandle;
+  }
   const int64_t deadline = timeoutMs == 0xFFFFFFFFu ? -1 : NowMs() + timeoutMs;
   int fd;
   // A full backlog takes no connection until the window's thread accepts one.

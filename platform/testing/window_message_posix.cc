@@ -13,27 +13,22 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/events_dir_posix.h"
+#include "platform/window_socket_posix.h"
 
 namespace plat::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool SocketPath(const std::string& className, std::string* path) {
+bool SocketPath(const std::string& className, std::string* path, sockaddr_un* address) {
   std::string dir;
-  if (!plat::posix::EventsDirectory(&dir)) return false;
-  *path = dir + "/" + plat::posix::ObjectFileName("window." + className);
-  return path->size() < sizeof(sockaddr_un{}.sun_path);
+  return plat::posix::WindowSocketAddress(className.c_str(), &dir, path, address);
 }
 
-int ConnectTo(const std::string& path) {
+int ConnectTo(const sockaddr_un& address) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
     return -1;
   }
@@ -74,8 +69,9 @@ bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t
                        intptr_t lParam, intptr_t* result, uint32_t timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string path;
-  if (!SocketPath(className, &path)) return false;
-  int fd = ConnectTo(path);
+  sockaddr_un address;
+  if (!SocketPath(className, &path, &address)) return false;
+  int fd = ConnectTo(address);
   if (fd < 0) return false;
   char request[96];
   std::snprintf(request, sizeof request, "%u %lu %ld\n", message,
@@ -94,7 +90,8 @@ bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t
 bool WaitForWindow(const std::string& className, uint32_t timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string path;
-  if (!SocketPath(className, &path)) return false;
+  sockaddr_un address;
+  if (!SocketPath(className, &path, &address)) return false;
   while (true) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;

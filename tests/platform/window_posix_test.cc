@@ -27,6 +27,33 @@ TEST_F(WindowTest, TheClassSocketLivesInTheEventsDirectory) {
   EXPECT_FALSE(fs::exists(SocketFile(className_)));
 }
 
+// An events directory whose socket paths do not fit a socket address.
+class LongDirectoryWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(plat::posix::EventsDirectory(&saved_));
+    fs::path dir = fs::path(saved_) / std::string(120, 'd');
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    plat::posix::SetEventsDirectoryForTesting(dir.string());
+    WindowTest::SetUp();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    plat::posix::SetEventsDirectoryForTesting(saved_);
+  }
+  std::string saved_;
+};
+
+TEST_F(LongDirectoryWindowTest, AClassWhoseSocketPathIsLongStillGetsItsMessages) {
+  fs::path socket = SocketFile(className_);
+  EXPECT_GT(socket.string().size(), 108u);
+  EXPECT_TRUE(fs::is_socket(socket));
+  EXPECT_EQ(Send(plat::kWmPowerBroadcast, plat::kPbtApmSuspend, 21), 42);
+  StopLoop();
+  EXPECT_FALSE(fs::exists(socket));
+}
+
 // Another listener on the class's socket file: here this process's own listener of
 // a second class, moved under the first class's name.
 TEST(WindowPosix, ALiveListenerKeepsTheNameAndAStaleSocketIsReplaced) {
