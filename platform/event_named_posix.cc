@@ -74,9 +74,7 @@ void NamedDestroy(HandleObject* object) {
 const HandleOps kNamedEventOps = {NamedPollTarget, NamedTake, NamedDestroy};
 
 NamedEventObject* AsNamedEvent(Handle handle) {
-  HandleObject* object = FromHandle(handle);
-  if (object == nullptr || object->ops != &kNamedEventOps) return nullptr;
-  return reinterpret_cast<NamedEventObject*>(object);
+  return ObjectOfKind<NamedEventObject>(handle, &kNamedEventOps);
 }
 
 int FailWith(uint32_t code, int fd = -1) {

@@ -55,9 +55,7 @@ void EventDestroy(HandleObject* object) {
 const HandleOps kEventOps = {EventPollTarget, EventTake, EventDestroy};
 
 EventObject* AsEvent(Handle handle) {
-  HandleObject* object = FromHandle(handle);
-  if (object == nullptr || object->ops != &kEventOps) return nullptr;
-  return reinterpret_cast<EventObject*>(object);
+  return ObjectOfKind<EventObject>(handle, &kEventOps);
 }
 
 Handle CreateUnnamedEvent(bool initiallySet) {

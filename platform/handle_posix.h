@@ -31,4 +31,13 @@ inline Handle ToHandle(HandleObject* object) {
 // Null for null and kInvalidHandle.
 HandleObject* FromHandle(Handle handle);
 
+// The object of one kind (told by its operations) behind a handle, or null when
+// the handle is of another kind. T begins with its HandleObject.
+template <class T>
+T* ObjectOfKind(Handle handle, const HandleOps* ops) {
+  HandleObject* object = FromHandle(handle);
+  if (object == nullptr || object->ops != ops) return nullptr;
+  return reinterpret_cast<T*>(object);
+}
+
 }  // namespace plat::posix

@@ -253,12 +253,11 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
 }
 
 bool ProcessExitCode(Handle handle, uint32_t* code) {
-  posix::HandleObject* object = posix::FromHandle(handle);
-  if (object == nullptr || object->ops != &posix::kProcessOps) {
+  auto* process = posix::ObjectOfKind<posix::ProcessObject>(handle, &posix::kProcessOps);
+  if (process == nullptr) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  auto* process = reinterpret_cast<posix::ProcessObject*>(object);
   std::lock_guard<std::mutex> guard(process->lock);
   if (!posix::TryReap(process)) {
     *code = kStillActive;

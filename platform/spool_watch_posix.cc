@@ -170,9 +170,7 @@ void NotificationDestroy(HandleObject* object) {
 const HandleOps kNotificationOps = {NotificationPollTarget, NotificationTake, NotificationDestroy};
 
 Notification* AsNotification(Handle handle) {
-  HandleObject* object = plat::posix::FromHandle(handle);
-  if (object == nullptr || object->ops != &kNotificationOps) return nullptr;
-  return reinterpret_cast<Notification*>(object);
+  return ObjectOfKind<Notification>(handle, &kNotificationOps);
 }
 
 }  // namespace

@@ -58,9 +58,7 @@ void* ThreadMain(void* start) {
 }
 
 ThreadObject* AsThread(Handle handle) {
-  HandleObject* object = FromHandle(handle);
-  if (object == nullptr || object->ops != &kThreadOps) return nullptr;
-  return reinterpret_cast<ThreadObject*>(object);
+  return ObjectOfKind<ThreadObject>(handle, &kThreadOps);
 }
 
 bool Launch(ThreadObject* thread) {

@@ -1,10 +1,9 @@
 #include "client/core/connection.h"
 
-#include <cstring>
-#include <new>
 #include <string>
 
 #include "client/core/alert_ui_module.h"
+#include "client/core/allocation.h"
 #include "client/core/command_line.h"
 #include "client/core/event_loop.h"
 #include "client/core/process_state.h"
@@ -29,12 +28,6 @@ ConnectionState connectionState{};
 
 constexpr uint32_t kInstanceReplyWaitMs = 5000;
 constexpr uint16_t kWinsockVersion = 0x0002;
-
-char* CopyName(const std::string& name) {
-  char* copy = new (std::nothrow) char[name.size() + 1];
-  if (copy != nullptr) std::memcpy(copy, name.c_str(), name.size() + 1);
-  return copy;
-}
 
 // Milliseconds for a delay in seconds, kept below the infinite wait.
 uint32_t DelayMs(uint32_t seconds) {
@@ -79,7 +72,7 @@ int CheckSingleInstance(const char* host, uint16_t port) {
   plat::Handle instanceEvent = plat::NewEvent(name.c_str(), false, nullptr);
   std::string replyName = ReplyEventName(name);
   ReleaseReplyEventName();
-  connectionState.replyEventName = CopyName(replyName);
+  connectionState.replyEventName = CopyText(replyName.c_str()).release();
   if (instanceEvent == nullptr) return -2;
   connectionState.instanceEvent = instanceEvent;
   TheWaitSet().slots[kSlotInstanceEvent] = instanceEvent;

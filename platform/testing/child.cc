@@ -3,8 +3,21 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/testing/child_streams.h"
 
 namespace plat::testing {
+
+std::string ChildOutput(Child* child) {
+  ChildStreams& streams = StreamsOf(child);
+  std::lock_guard<std::mutex> guard(streams.lock);
+  return streams.out;
+}
+
+std::string ChildErrors(Child* child) {
+  ChildStreams& streams = StreamsOf(child);
+  std::lock_guard<std::mutex> guard(streams.lock);
+  return streams.err;
+}
 
 ChildResult RunChild(const ChildSpec& setup, uint32_t timeoutMs) {
   ChildResult result;

@@ -1,4 +1,5 @@
 #include "platform/testing/child.h"
+#include "platform/testing/child_streams.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,8 +20,7 @@ struct Child {
   pid_t pid = 0;
   bool ended = false;
   int exitCode = -1;
-  std::mutex lock;
-  std::string out, err;
+  ChildStreams streams;
   std::atomic<int> openStreams{2};
   std::atomic<bool> stop{false};
   std::thread outReader, errReader;
@@ -36,7 +36,7 @@ void ReadStream(Child* child, int fd, std::string* into) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
-    std::lock_guard<std::mutex> guard(child->lock);
+    std::lock_guard<std::mutex> guard(child->streams.lock);
     into->append(buffer, static_cast<size_t>(n));
   }
   close(fd);
@@ -97,8 +97,8 @@ Child* StartChild(const ChildSpec& setup) {
   }
   auto* child = new Child;
   child->pid = pid;
-  child->outReader = std::thread(ReadStream, child, out[0], &child->out);
-  child->errReader = std::thread(ReadStream, child, err[0], &child->err);
+  child->outReader = std::thread(ReadStream, child, out[0], &child->streams.out);
+  child->errReader = std::thread(ReadStream, child, err[0], &child->streams.err);
   return child;
 }
 
@@ -125,14 +125,8 @@ int ChildExitCode(Child* child) {
   return child->ended ? child->exitCode : -1;
 }
 
-std::string ChildOutput(Child* child) {
-  std::lock_guard<std::mutex> guard(child->lock);
-  return child->out;
-}
-
-std::string ChildErrors(Child* child) {
-  std::lock_guard<std::mutex> guard(child->lock);
-  return child->err;
+ChildStreams& StreamsOf(Child* child) {
+  return child->streams;
 }
 
 void ReleaseChild(Child* child) {

@@ -1,4 +1,5 @@
 #include "platform/testing/child.h"
+#include "platform/testing/child_streams.h"
 
 #include <windows.h>
 
@@ -14,8 +15,7 @@ struct Child {
   HANDLE process = nullptr;
   bool ended = false;
   int exitCode = -1;
-  std::mutex lock;
-  std::string out, err;
+  ChildStreams streams;
   std::atomic<int> openStreams{2};
   std::atomic<bool> stop{false};
   std::thread outReader, errReader;
@@ -40,7 +40,7 @@ void ReadStream(Child* child, HANDLE pipe, std::string* into) {
         n == 0) {
       break;
     }
-    std::lock_guard<std::mutex> guard(child->lock);
+    std::lock_guard<std::mutex> guard(child->streams.lock);
     into->append(buffer, n);
   }
   ::CloseHandle(pipe);
@@ -102,8 +102,8 @@ Child* StartChild(const ChildSpec& setup) {
   ::CloseHandle(created.hThread);
   auto* child = new Child;
   child->process = created.hProcess;
-  child->outReader = std::thread(ReadStream, child, outRead, &child->out);
-  child->errReader = std::thread(ReadStream, child, errRead, &child->err);
+  child->outReader = std::thread(ReadStream, child, outRead, &child->streams.out);
+  child->errReader = std::thread(ReadStream, child, errRead, &child->streams.err);
   return child;
 }
 
@@ -123,14 +123,8 @@ int ChildExitCode(Child* child) {
   return child->ended ? child->exitCode : -1;
 }
 
-std::string ChildOutput(Child* child) {
-  std::lock_guard<std::mutex> guard(child->lock);
-  return child->out;
-}
-
-std::string ChildErrors(Child* child) {
-  std::lock_guard<std::mutex> guard(child->lock);
-  return child->err;
+ChildStreams& StreamsOf(Child* child) {
+  return child->streams;
 }
 
 void ReleaseChild(Child* child) {
