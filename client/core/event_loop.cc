@@ -41,24 +41,22 @@ void AnswerNewerInstance() {
   State().stopRequested = 1;
 }
 
-void ReleasePollThread() {
+// Stops a watcher whose thread the slot holds (the stop closes the thread's
+// handle), closes the watcher's event and empties both slots.
+void ReleaseWatcher(void (*stop)(), unsigned eventSlot, unsigned threadSlot) {
   WaitSet& set = TheWaitSet();
-  StopPrinterPoll();
-  if (set.slots[kSlotPrinterListEvent] != nullptr) {
-    plat::CloseHandle(set.slots[kSlotPrinterListEvent]);
-  }
-  set.slots[kSlotPrinterListEvent] = nullptr;
-  set.slots[kSlotPollThread] = nullptr;
+  if (set.slots[threadSlot] != nullptr) stop();
+  set.slots[threadSlot] = nullptr;
+  if (set.slots[eventSlot] != nullptr) plat::CloseHandle(set.slots[eventSlot]);
+  set.slots[eventSlot] = nullptr;
+}
+
+void ReleasePollThread() {
+  ReleaseWatcher(StopPrinterPoll, kSlotPrinterListEvent, kSlotPollThread);
 }
 
 void ReleaseQueueWatcher() {
-  WaitSet& set = TheWaitSet();
-  StopQueueWatcher();
-  if (set.slots[kSlotQueueChangeEvent] != nullptr) {
-    plat::CloseHandle(set.slots[kSlotQueueChangeEvent]);
-  }
-  set.slots[kSlotQueueChangeEvent] = nullptr;
-  set.slots[kSlotQueueWatcherThread] = nullptr;
+  ReleaseWatcher(StopQueueWatcher, kSlotQueueChangeEvent, kSlotQueueWatcherThread);
 }
 
 // Serves the slot that ended the wait. Sets *done when the wait is to end with
@@ -212,18 +210,8 @@ int ServeConnection(Socket socket) {
 void ReleaseWaitSet() {
   WaitSet& set = TheWaitSet();
   ShutdownAlertUi();
-  if (set.slots[kSlotPollThread] != nullptr) StopPrinterPoll();
-  set.slots[kSlotPollThread] = nullptr;
-  if (set.slots[kSlotPrinterListEvent] != nullptr) {
-    plat::CloseHandle(set.slots[kSlotPrinterListEvent]);
-  }
-  set.slots[kSlotPrinterListEvent] = nullptr;
-  if (set.slots[kSlotQueueWatcherThread] != nullptr) StopQueueWatcher();
-  set.slots[kSlotQueueWatcherThread] = nullptr;
-  if (set.slots[kSlotQueueChangeEvent] != nullptr) {
-    plat::CloseHandle(set.slots[kSlotQueueChangeEvent]);
-  }
-  set.slots[kSlotQueueChangeEvent] = nullptr;
+  ReleasePollThread();
+  ReleaseQueueWatcher();
   // The shutdown watcher's thread is not stopped; its handle is released once.
   ReleaseShutdownWatcherHandles();
   for (int slot = 0; slot < kWaitSlotCount; ++slot) {
