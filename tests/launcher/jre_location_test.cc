@@ -109,11 +109,9 @@ TEST(RunPatcher, StartsTheProgramWithTheJrePathOnItsPath) {
   std::string head = std::filesystem::path(program).string();
   head = head.substr(0, head.find(' '));
   EXPECT_NE(text.find("argv[0]=" + head + "\n"), std::string::npos) << text;
-  std::string pathEntry = "env=PATH=";
-#ifdef _WIN32
-  pathEntry = "env=Path=";
+  // Windows spells the variable Path.
+  std::string pathEntry = "env=Path=";
   if (text.find(pathEntry) == std::string::npos) pathEntry = "env=PATH=";
-#endif
   EXPECT_NE(text.find(pathEntry + path + plat::PathListSeparator() + "/the/jre\n"),
             std::string::npos)
       << text;

@@ -14,11 +14,8 @@
 #include "platform/module_handle.h"
 #include "platform/process.h"
 
-#ifdef _WIN32
-#define TXT(s) L##s
-#else
-#define TXT(s) u##s
-#endif
+// The records' 16-bit text type is the module's (wchar_t on Windows).
+#define TXT(s) reinterpret_cast<const pl_char16*>(u##s)
 
 namespace {
 

@@ -31,12 +31,7 @@ constexpr uint32_t kStartMs = 15000;
 constexpr uint32_t kIoMs = 10000;
 
 std::string StatusdPath() {
-  return plat::ProgramDirectory() + plat::DirectorySeparator() + "statusd" +
-#ifdef _WIN32
-         ".exe";
-#else
-         "";
-#endif
+  return STATUSD_PATH;
 }
 
 std::string WriteScript(const std::string& name, const std::string& text) {
