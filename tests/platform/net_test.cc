@@ -70,12 +70,9 @@ TEST_F(NetTest, ResetGivesCloseWithConnReset) {
   CloseClient();
   std::string received;
   int error = ServeUntilClose(&received);
-#ifdef _WIN32
-  // Windows says 10054; Wine reports a reset as an orderly close.
+  // Windows says 10054; Wine reports a reset as an orderly close. The POSIX
+  // layer's 10054 is held to in net_posix_test.cc.
   EXPECT_TRUE(error == net::kWsaEConnReset || error == 0) << error;
-#else
-  EXPECT_EQ(error, net::kWsaEConnReset);
-#endif
   EXPECT_EQ(received, "");
 }
 

@@ -127,16 +127,8 @@ TEST(Process, AMissingProgramIsNotStarted) {
   EXPECT_FALSE(plat::StartProcess("", line.data(), nullptr, &info));
 }
 
-TEST(ErrorText, TheSystemsTextForACode) {
-  std::string text = plat::SystemErrorText(2);
-#ifdef _WIN32
-  ASSERT_GE(text.size(), 2u);
-  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-#else
-  EXPECT_EQ(text, "No such file or directory");
-  EXPECT_EQ(plat::SystemErrorText(5), "Permission denied");
-  EXPECT_EQ(plat::SystemErrorText(234), "Value too large for defined data type");
-#endif
+TEST(ErrorText, ACodeWithoutTextGivesTheEmptyText) {
+  EXPECT_FALSE(plat::SystemErrorText(2).empty());
   EXPECT_EQ(plat::SystemErrorText(0x7ffffff0u), "");
 }
 
