@@ -3,10 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "client/core/allocation.h"
-#include "client/core/settings.h"
-#include "client/protocol/ansi_conversion.h"
-#include "client/protocol/text_conversion.h"
+#include "client/base/allocation.h"
+#include "client/base/settings.h"
+#include "client/base/ansi_conversion.h"
+#include "client/base/text_conversion.h"
 #include "platform/handle.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"

@@ -1,13 +1,13 @@
 // The printer inventory: the printers the spooler lists, with the address and
 // port number the port information component gives for each; the platform
-// family; the locale tag of the LOCALE message.
+// family.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
-#include "client/printers/printer_records.h"
+#include "client/base/printer_records.h"
 #include "platform/thread.h"
 
 namespace pelorin {
@@ -63,9 +63,5 @@ void FreePrinterList(PrinterList* list);
 // Classifies the port through the port information component. False when the
 // printer is to be left out.
 bool LookupPortAddress(const char16_t* printerName, const char16_t* portName, PortAddress* address);
-
-// The locale tag: the Locale setting unless "zzzzz", else MLang's tag of the
-// user's locale, else "en-us". A new text; null only when memory runs out.
-std::unique_ptr<char[]> LocaleTag();
 
 }  // namespace pelorin

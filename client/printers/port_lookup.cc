@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "client/printers/inventory.h"
-#include "client/protocol/ansi_conversion.h"
-#include "client/protocol/text_conversion.h"
+#include "client/base/ansi_conversion.h"
+#include "client/base/text_conversion.h"
 #include "platform/com.h"
 #include "platform/resolve.h"
 

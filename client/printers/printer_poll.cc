@@ -1,10 +1,7 @@
 #include "client/printers/printer_poll.h"
 
-#include "client/core/settings.h"
-#include "client/core/wait_set.h"
 #include "client/printers/inventory.h"
-#include "client/protocol/senders.h"
-#include "client/protocol/text_conversion.h"
+#include "client/base/text_conversion.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 
@@ -42,27 +39,6 @@ bool ListsDiffer(const PrinterList* before, const PrinterList* now) {
 
 PrinterPollState& PrinterPoll() {
   return poll;
-}
-
-int ReportPrinters(plat::net::Socket socket) {
-  WaitSet& waitSet = TheWaitSet();
-  if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return -130;
-  if (waitSet.slots[kSlotPollThread] == nullptr) {
-    uint32_t interval = 0;
-    ReadSetting(kSettingEnumPoll, &interval);
-    waitSet.slots[kSlotPollThread] =
-        StartPrinterPoll(interval, waitSet.slots[kSlotPrinterListEvent]);
-    if (waitSet.slots[kSlotPollThread] == nullptr) return -131;
-  }
-  if (socket == plat::net::kInvalidSocket) return 0;
-  PrinterList* list = nullptr;
-  BuildPrinterList(&list);
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    if (SendEnumDevice(socket, list->records[i]) != 0) break;
-  }
-  int result = SendEnumEnd(socket, CountOf(list));
-  FreePrinterList(list);
-  return result;
 }
 
 plat::Handle StartPrinterPoll(uint32_t intervalSeconds, plat::Handle listEvent) {

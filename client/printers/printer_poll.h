@@ -1,11 +1,10 @@
-// The ENUM pass and the poll thread that asks for a new one whenever the
-// printers or their addresses change.
+// The poll thread that asks for a new ENUM pass whenever the printers or their
+// addresses change.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/handle.h"
-#include "platform/net.h"
 
 namespace pelorin {
 
@@ -18,10 +17,6 @@ struct PrinterPollState {
 };
 
 PrinterPollState& PrinterPoll();
-
-// The ENUM pass; socket is plat::net::kInvalidSocket when there is none. Gives
-// 0, -130, -131 or SendEnumEnd's result.
-int ReportPrinters(plat::net::Socket socket);
 
 // Starts the poll thread when none is recorded and the interval is not 0; gives
 // the recorded thread or null. StopPrinterPoll closes the thread's handle.

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "client/core/allocation.h"
+#include "client/base/allocation.h"
 #include "client/printers/inventory.h"
-#include "client/printers/queue_report.h"
-#include "client/protocol/ansi_conversion.h"
-#include "client/protocol/text_conversion.h"
+#include "client/printers/job_events.h"
+#include "client/base/ansi_conversion.h"
+#include "client/base/text_conversion.h"
 #include "platform/event.h"
 
 namespace pelorin {
@@ -307,7 +307,6 @@ void StopQueueWatcher() {
   watcher.announced = QueueRecord{};
   watcher.taken = QueueRecord{};
   watcher.queueChangeEvent = nullptr;
-  ClearPendingQueueChange();
 }
 
 plat::Handle CreateOpenEvent(const char16_t* name) {

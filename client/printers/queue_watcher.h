@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "client/printers/printer_records.h"
+#include "client/base/printer_records.h"
 #include "platform/handle.h"
 #include "platform/spooler.h"
 #include "platform/thread.h"

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "client/core/allocation.h"
-#include "client/core/process_state.h"
+#include "client/base/allocation.h"
+#include "client/base/process_state.h"
 #include "client/protocol/protocol_ops.h"
 #include "platform/event.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/printers/inventory.h"
-#include "client/protocol/text_conversion.h"
+#include "client/base/locale_tag.h"
+#include "client/base/text_conversion.h"
 
 namespace pelorin {
 namespace {

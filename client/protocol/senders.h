@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "client/printers/printer_records.h"
+#include "client/base/printer_records.h"
 #include "platform/net.h"
 
 namespace pelorin {

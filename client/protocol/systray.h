@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "client/protocol/framing.h"
-#include "client/protocol/text_conversion.h"
+#include "client/base/text_conversion.h"
 #include "modules/alert_ui.h"
 
 namespace pelorin {

@@ -1,4 +1,7 @@
-#include "client/protocol/alerts.h"
+#include "client/app/alerts.h"
+#include "client/protocol/alert_block.h"
+#include "client/protocol/framing.h"
+#include "client/ui/alert_queue.h"
 
 #include <cstring>
 #include <string>
@@ -6,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/alert_ui.h"
-#include "client/core/allocation.h"
-#include "client/core/process_state.h"
+#include "client/ui/alert_ui.h"
+#include "client/base/allocation.h"
+#include "client/base/process_state.h"
 #include "tests/client/scripted_ops.h"
 
 namespace pelorin {

@@ -1,4 +1,4 @@
-#include "client/core/command_line.h"
+#include "client/app/command_line.h"
 
 #include <gtest/gtest.h>
 

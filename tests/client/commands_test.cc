@@ -1,4 +1,4 @@
-#include "client/protocol/commands.h"
+#include "client/app/commands.h"
 
 #include <cstring>
 #include <filesystem>
@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/alert_ui.h"
-#include "client/core/alert_ui_module.h"
-#include "client/core/allocation.h"
-#include "client/core/process_state.h"
-#include "client/core/settings.h"
-#include "client/protocol/alerts.h"
+#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_module.h"
+#include "client/base/allocation.h"
+#include "client/base/process_state.h"
+#include "client/base/settings.h"
+#include "client/app/alerts.h"
+#include "client/protocol/alert_block.h"
+#include "client/protocol/framing.h"
+#include "client/ui/alert_queue.h"
 #include "client/protocol/framing.h"
 #include "platform/module_handle.h"
 #include "platform/registry.h"

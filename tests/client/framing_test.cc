@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/allocation.h"
-#include "client/core/process_state.h"
+#include "client/base/allocation.h"
+#include "client/base/process_state.h"
 #include "tests/client/scripted_ops.h"
 
 namespace pelorin {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/core/alert_ui.h"
-#include "client/core/allocation.h"
-#include "client/core/process_state.h"
-#include "client/protocol/alerts.h"
+#include "client/ui/alert_ui.h"
+#include "client/base/allocation.h"
+#include "client/base/process_state.h"
+#include "client/app/alerts.h"
+#include "client/protocol/alert_block.h"
+#include "client/protocol/framing.h"
+#include "client/ui/alert_queue.h"
 #include "client/protocol/protocol_ops.h"
 
 namespace pelorin {

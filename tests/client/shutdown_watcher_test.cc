@@ -1,4 +1,4 @@
-#include "client/core/shutdown_watcher.h"
+#include "client/app/shutdown_watcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "client/protocol/text_conversion.h"
+#include "client/base/text_conversion.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "client/core/allocation.h"
+#include "client/base/allocation.h"
 
 namespace pelorin {
 namespace {

@@ -8,11 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "client/core/wait_set.h"
+#include "client/app/printer_reports.h"
+#include "client/app/wait_set.h"
 #include "client/printers/inventory.h"
 #include "client/printers/printer_poll.h"
 #include "client/printers/queue_watcher.h"
-#include "client/protocol/text_conversion.h"
+#include "client/base/text_conversion.h"
 #include "platform/spooler_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 #include "tests/printers/env_var.h"
@@ -31,6 +32,7 @@ class PrintersTest : public SettingsTest {
   void TearDown() override {
     pelorin::StopPrinterPoll();
     pelorin::StopQueueWatcher();
+    pelorin::ClearPendingQueueChange();
     pelorin::ResetWaitSet();
     pelorin::ResetInventoryState();
     platform_.reset();

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/printers/queue_report.h"
+#include "client/app/printer_reports.h"
 #include "platform/event.h"
 #include "tests/printers/printers_fixture_posix.h"
 #include "tests/printers/socket_pair.h"
@@ -156,7 +156,7 @@ TEST_F(QueueTest, PendingChangeForAGonePrinterStaysPending) {
   EXPECT_EQ(Pass(&result), (Messages{{"IDLE", "A"}}));
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Utf8(pelorin::QueueReport().pending.printerName), "Gone");
-  pelorin::StopQueueWatcher();
+  pelorin::ReleaseQueueWatcher();
   EXPECT_EQ(pelorin::QueueReport().pending.printerName, nullptr);
 }
 

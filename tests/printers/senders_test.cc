@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "client/core/allocation.h"
+#include "client/base/allocation.h"
 #include "client/protocol/senders.h"
-#include "client/protocol/text_conversion.h"
+#include "client/base/text_conversion.h"
 #include "tests/printers/socket_pair.h"
 
 namespace {

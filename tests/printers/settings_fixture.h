@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client/core/settings.h"
+#include "client/base/settings.h"
 #include "platform/registry.h"
 #include "platform/testing/scratch.h"
 

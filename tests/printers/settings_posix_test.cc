@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "client/base/locale_tag.h"
 #include "client/printers/inventory.h"
 #include "tests/printers/env_var.h"
 #include "tests/printers/settings_fixture.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/base/locale_tag.h"
 #include "client/printers/inventory.h"
 #include "client/protocol/senders.h"
 #include "tests/printers/settings_fixture.h"

@@ -1,7 +1,7 @@
 // The wait set's slots and EnsureEvent.
 #include <gtest/gtest.h>
 
-#include "client/core/wait_set.h"
+#include "client/app/wait_set.h"
 #include "platform/event.h"
 
 namespace {

@@ -1,0 +1,166 @@
+#include "client/app/connection.h"
+
+#include <string>
+
+#include "client/ui/alert_ui_module.h"
+#include "client/base/allocation.h"
+#include "client/app/command_line.h"
+#include "client/app/event_loop.h"
+#include "client/base/process_state.h"
+#include "client/base/settings.h"
+#include "client/app/shutdown_watcher.h"
+#include "client/app/wait_set.h"
+#include "client/printers/printer_poll.h"
+#include "client/app/printer_reports.h"
+#include "client/app/alerts.h"
+#include "client/ui/alert_queue.h"
+#include "client/protocol/senders.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/net.h"
+#include "platform/resolve.h"
+
+namespace pelorin {
+namespace {
+
+using plat::net::Socket;
+
+ConnectionState connectionState{};
+
+constexpr uint32_t kInstanceReplyWaitMs = 5000;
+constexpr uint16_t kWinsockVersion = 0x0002;
+
+// Milliseconds for a delay in seconds, kept below the infinite wait.
+uint32_t DelayMs(uint32_t seconds) {
+  uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
+  return ms >= plat::kInfinite ? plat::kInfinite - 1 : static_cast<uint32_t>(ms);
+}
+
+int OpeningSequence(Socket socket, plat::Instance instance) {
+  int result = SendVersion(socket);
+  if (result == 0) result = SendLocale(socket);
+  if (result == 0) result = SendGetSysTrayText(socket);
+  if (result == 0) result = ReportPrinters(socket);
+  int queues = ReportQueues(socket, nullptr);
+  if (result == 0) result = queues;
+  if (result != 0) return result;
+  result = EnsureShutdownWatcher(instance);
+  if (result == 0) result = SendGetAlertsOnOff(socket);
+  if (result == 0) result = ServeConnection(socket);
+  return result;
+}
+
+}  // namespace
+
+ConnectionState& Connection() {
+  return connectionState;
+}
+
+void ReleaseReplyEventName() {
+  if (connectionState.replyEventName != kNoReplyEventName) {
+    delete[] connectionState.replyEventName;
+  }
+  connectionState.replyEventName = nullptr;
+}
+
+void ResetConnectionState() {
+  ReleaseReplyEventName();
+  connectionState = ConnectionState{};
+}
+
+int CheckSingleInstance(const char* host, uint16_t port) {
+  std::string name = InstanceEventName(host, port);
+  plat::Handle instanceEvent = plat::NewEvent(name.c_str(), false, nullptr);
+  std::string replyName = ReplyEventName(name);
+  ReleaseReplyEventName();
+  connectionState.replyEventName = CopyText(replyName.c_str()).release();
+  if (instanceEvent == nullptr) return -2;
+  connectionState.instanceEvent = instanceEvent;
+  TheWaitSet().slots[kSlotInstanceEvent] = instanceEvent;
+
+  // The reply event is held before the running client is asked, so that an answer
+  // given at once is not lost with its last holder.
+  plat::Handle reply = plat::NewEvent(replyName.c_str(), false, nullptr);
+  plat::SetEvent(instanceEvent);
+  uint32_t wait = plat::kWaitFailed;
+  if (reply != nullptr) {
+    wait = plat::WaitForSingleObject(reply, kInstanceReplyWaitMs);
+    plat::CloseHandle(reply);
+  }
+  // A signal nobody took must not wake this client's own loop later.
+  plat::ResetEvent(instanceEvent);
+  return wait == plat::kWaitObject0 ? 0 : 1;
+}
+
+int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
+  uint32_t address = plat::net::InetAddr(host);
+  if (address == plat::net::kInaddrNone && !plat::net::ResolveHostIpv4(host, &address)) {
+    return 10;
+  }
+  Socket socket = plat::net::OpenTcpSocket();
+  if (socket == plat::net::kInvalidSocket) return 12;
+  if (plat::net::Connect(socket, address, plat::net::HostToNet16(port)) != 0) {
+    plat::net::CloseSocket(socket);
+    // The watchers run while the client waits, so their events end the wait.
+    ReportPrinters(plat::net::kInvalidSocket);
+    ReportQueues(plat::net::kInvalidSocket, nullptr);
+    return 13;
+  }
+  int result = OpeningSequence(socket, instance);
+  CloseConnection(socket, true);
+  plat::net::CloseSocket(socket);
+  return result;
+}
+
+uint32_t RetryDelay(uint32_t n) {
+  uint32_t tries = 0;
+  uint32_t maxTime = 0;
+  ReadSetting(kSettingTriesPerTime, &tries);
+  ReadSetting(kSettingMaxTime, &maxTime);
+  return RetryDelay(n, tries, maxTime);
+}
+
+uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
+  uint32_t timeout = plat::kInfinite;
+  uint32_t next = 0;
+  if (lastResult != 0) {
+    timeout = DelayMs(RetryDelay(retryCount));
+    next = retryCount + 1;
+  }
+  int wait = WaitForEvents(plat::net::kInvalidSocket, timeout);
+  // A failed wait, not a time-out or an event: keep the back-off anyway.
+  if (wait != 0 && wait > -125) plat::Sleep(DelayMs(RetryDelay(next != 0 ? next - 1 : 0)));
+  return next;
+}
+
+int ClientMain(plat::Instance instance, const char* commandLine) {
+  CommandLine parsed = ParseCommandLine(commandLine);
+  ClientState& state = State();
+  state.startedAuto = parsed.startedAuto;
+  if (CheckSingleInstance(parsed.host.c_str(), parsed.port) == 0) state.replacedInstance = true;
+  if (parsed.quit) return 0;
+  ConnectionState& connection = Connection();
+  if (connection.replyEventName == nullptr) {
+    connection.replyEventName = const_cast<char*>(kNoReplyEventName);
+  }
+  uint16_t granted = 0;
+  if (plat::net::Startup(kWinsockVersion, &granted) != 0 || granted != kWinsockVersion) {
+    plat::net::Cleanup();
+    return 1;
+  }
+  CreateAlertListLock();
+  LoadAlertUi();
+  connection.retryCount = 0;
+  while (!state.stopRequested) {
+    connection.lastResult = RunConnection(parsed.host.c_str(), parsed.port, instance);
+    if (state.stopRequested) break;
+    connection.retryCount = WaitBeforeRetry(connection.lastResult, connection.retryCount);
+  }
+  ReleaseWaitSet();
+  UnloadAlertUi();
+  DeleteAlertListLock();
+  plat::net::Cleanup();
+  return connection.lastResult;
+}
+
+}  // namespace pelorin

@@ -1,0 +1,205 @@
+#include "client/app/event_loop.h"
+
+#include <memory>
+#include <new>
+
+#include "client/ui/alert_ui_module.h"
+#include "client/app/connection.h"
+#include "client/base/process_state.h"
+#include "client/app/shutdown_watcher.h"
+#include "client/app/wait_set.h"
+#include "client/app/printer_reports.h"
+#include "client/app/commands.h"
+#include "client/protocol/framing.h"
+#include "client/protocol/senders.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+
+namespace pelorin {
+namespace {
+
+using plat::net::Socket;
+constexpr Socket kNoSocket = plat::net::kInvalidSocket;
+
+constexpr uint32_t kDrainBufferSize = 40000;
+constexpr int kDrainReceives = 2001;
+constexpr uint64_t kDrainTimeMs = 5000;
+
+// A newer client for the same server asks this one to stop: answer through the
+// reply event and stop.
+void AnswerNewerInstance() {
+  ConnectionState& connection = Connection();
+  if (connection.replyEventName != nullptr) {
+    if (plat::Handle reply = plat::NewEvent(connection.replyEventName, false)) {
+      plat::SetEvent(reply);
+      plat::CloseHandle(reply);
+    }
+    ReleaseReplyEventName();
+  }
+  State().stopRequested = 1;
+}
+
+// Serves the slot that ended the wait. Sets *done when the wait is to end with
+// *result at once; otherwise gives the serving step's code.
+int ServeSlot(unsigned slot, Socket socket, bool* done) {
+  const bool connected = socket != kNoSocket;
+  WaitSet& set = TheWaitSet();
+  *done = false;
+  switch (slot) {
+    case kSlotSocketEvent:
+      // Without a socket the event can only be left over from the last connection.
+      return connected ? ReadNetworkEvents(socket) : -127;
+    case kSlotInstanceEvent:
+      AnswerNewerInstance();
+      *done = true;
+      return 0;
+    case kSlotPollThread:
+      ReleasePollThread();
+      [[fallthrough]];
+    case kSlotPrinterListEvent:
+      if (!connected) break;
+      return ReportPrinters(socket);
+    case kSlotQueueChangeEvent: {
+      int r = DeliverQueueChange(socket);
+      if (!connected) break;
+      return r;
+    }
+    case kSlotQueueWatcherThread:
+      ReleaseQueueWatcher();
+      if (!connected) break;
+      return ReportQueues(socket, nullptr);
+    case kSlotSuspendEvent:
+      if (!connected) break;
+      SendApmSuspend(socket);  // a failed notice is no failure
+      return 0;
+    case kSlotResumeEvent:
+      if (!connected) break;
+      SendApmResume(socket);
+      return 0;
+    case kSlotShutdownWatcherThread:
+      // The ended thread's handle stays the watcher's; the slot only forgets it.
+      set.slots[kSlotShutdownWatcherThread] = nullptr;
+      if (!connected) break;
+      return 0;
+    case kSlotUiHandle:
+      AlertUiEnded();
+      return 0;
+    default:
+      return 0;
+  }
+  *done = true;
+  return 0;
+}
+
+}  // namespace
+
+int LeaveEventSelect(Socket socket, plat::Handle event) {
+  if (plat::net::EventSelect(socket, event, 0) != 0) return -1;
+  if (plat::net::SetNonBlocking(socket, false) != 0) return -1;
+  return 0;
+}
+
+void CloseConnection(Socket socket, bool hard) {
+  if (hard) {
+    plat::net::SetLinger(socket, false, 0);
+    plat::net::Shutdown(socket, plat::net::kShutdownBoth);
+    return;
+  }
+  if (plat::net::Shutdown(socket, plat::net::kShutdownSend) != 0) {
+    CloseConnection(socket, true);
+    return;
+  }
+  std::unique_ptr<char[]> scratch(new (std::nothrow) char[kDrainBufferSize]);
+  if (!scratch) return;
+  // A server that neither closes nor sends must not hold the client here.
+  const uint64_t deadline = plat::GetTickCount() + kDrainTimeMs;
+  for (int i = 0; i < kDrainReceives; ++i) {
+    uint64_t now = plat::GetTickCount();
+    if (now >= deadline) break;
+    if (plat::net::WaitReadable(socket, static_cast<uint32_t>(deadline - now)) != 1) break;
+    if (plat::net::Recv(socket, scratch.get(), kDrainBufferSize) <= 0) break;
+  }
+}
+
+int ReadNetworkEvents(Socket socket) {
+  plat::Handle event = TheWaitSet().slots[kSlotSocketEvent];
+  plat::net::NetworkEvents events{};
+  if (plat::net::EnumNetworkEvents(socket, event, &events) != 0) return -127;
+  if (LeaveEventSelect(socket, event) != 0) return -128;
+  if (events.events & plat::net::kFdClose) {
+    int error = events.errors[plat::net::kFdCloseBit];
+    if (error != plat::net::kWsaENetDown && error != plat::net::kWsaEConnAborted &&
+        error != plat::net::kWsaEConnReset) {
+      CloseConnection(socket, false);
+    }
+    return 1;
+  }
+  if (events.events & plat::net::kFdRead) return 2;
+  if (events.events != 0) return -129;
+  return 0;
+}
+
+int WaitForEvents(Socket socket, uint32_t timeoutMs) {
+  const bool connected = socket != kNoSocket;
+  if (connected) timeoutMs = plat::kInfinite;
+  plat::Handle socketEvent = EnsureEvent(kSlotSocketEvent);
+  if (socketEvent == nullptr) return -120;
+  for (;;) {
+    plat::Handle handles[kWaitSlotCount];
+    unsigned slots[kWaitSlotCount];
+    uint32_t count = 0;
+    for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
+      plat::Handle handle = SlotHandle(slot);
+      if (handle == nullptr) continue;
+      handles[count] = handle;
+      slots[count] = slot;
+      ++count;
+    }
+    if (!connected && count == 1) return -121;
+    if (connected && plat::net::EventSelect(socket, socketEvent,
+                                            plat::net::kFdRead | plat::net::kFdClose) != 0) {
+      return -122;
+    }
+    uint32_t wait = plat::WaitForMultipleObjects(count, handles, timeoutMs);
+    bool served = wait < count;
+    if (connected && !(served && slots[wait] == kSlotSocketEvent)) {
+      if (LeaveEventSelect(socket, socketEvent) != 0) return -128;
+    }
+    if (wait == plat::kWaitTimeout) return -125;
+    if (!served) return -124;
+    bool done = false;
+    int r = ServeSlot(slots[wait], socket, &done);
+    if (done) return 0;
+    if (r != 0) return r > 0 ? r - 1 : r;
+    if (State().stopRequested) return 0;
+  }
+}
+
+int ServeConnection(Socket socket) {
+  char lineBuffer[kLineBufferSize];
+  int r = 0;
+  while (!State().stopRequested && r >= 0) {
+    r = WaitForEvents(socket, 0);
+    if (r <= 0) break;
+    r = RecvCommands(socket, lineBuffer, kLineBufferSize, 0);
+  }
+  CloseConnection(socket, false);
+  return r < 0 ? -r : 0;
+}
+
+void ReleaseWaitSet() {
+  WaitSet& set = TheWaitSet();
+  ShutdownAlertUi();
+  ReleasePollThread();
+  ReleaseQueueWatcher();
+  // The shutdown watcher's thread is not stopped; its handle is released once.
+  ReleaseShutdownWatcherHandles();
+  for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
+    plat::Handle handle = set.slots[slot];
+    set.slots[slot] = nullptr;
+    if (handle == nullptr || handle == plat::kInvalidHandle) continue;
+    plat::CloseHandle(handle);
+  }
+}
+
+}  // namespace pelorin

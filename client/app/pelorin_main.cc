@@ -1,0 +1,6 @@
+#include "client/app/connection.h"
+#include "platform/entry/entry.h"
+
+int ProgramMain(plat::Instance instance, const char* commandLine) {
+  return pelorin::ClientMain(instance, commandLine);
+}

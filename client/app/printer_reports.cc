@@ -1,0 +1,117 @@
+#include "client/app/printer_reports.h"
+
+#include "client/app/wait_set.h"
+#include "client/base/settings.h"
+#include "client/base/text_conversion.h"
+#include "client/printers/inventory.h"
+#include "client/printers/printer_poll.h"
+#include "client/printers/queue_watcher.h"
+#include "client/protocol/senders.h"
+#include "platform/event.h"
+
+namespace pelorin {
+namespace {
+
+QueueReportState report;
+
+uint32_t CountOf(const PrinterList* list) {
+  return list != nullptr ? list->count : 0;
+}
+
+// Sends the pass for every printer of the list until the first failure.
+int ReportList(plat::net::Socket socket, const PrinterList& list) {
+  int result = 0;
+  for (uint32_t i = 0; i < list.count && result == 0; ++i) {
+    const PrinterRecord& printer = list.records[i];
+    QueueRecord queue{printer.printerName.get(), printer.driverName.get(), printer.portName.get(),
+                      kQueueIdle};
+    if (report.pending.printerName != nullptr &&
+        Utf16Equal(report.pending.printerName, queue.printerName)) {
+      result = SendQueue(socket, report.pending);
+      ClearPendingQueueChange();
+    } else if (WatchPrinter(&queue) == 1) {
+      result = SendQueue(socket, queue);
+    } else {
+      result = 1;
+    }
+  }
+  return result;
+}
+
+// Stops a watcher whose thread the slot holds (the stop closes the thread's
+// handle), closes the watcher's event and empties both slots.
+void ReleaseWatcher(void (*stop)(), unsigned eventSlot, unsigned threadSlot) {
+  WaitSet& set = TheWaitSet();
+  if (set.slots[threadSlot] != nullptr) stop();
+  set.slots[threadSlot] = nullptr;
+  if (set.slots[eventSlot] != nullptr) plat::CloseHandle(set.slots[eventSlot]);
+  set.slots[eventSlot] = nullptr;
+}
+
+}  // namespace
+
+void ReleasePollThread() {
+  ReleaseWatcher(StopPrinterPoll, kSlotPrinterListEvent, kSlotPollThread);
+}
+
+void ReleaseQueueWatcher() {
+  ReleaseWatcher(StopQueueWatcher, kSlotQueueChangeEvent, kSlotQueueWatcherThread);
+  ClearPendingQueueChange();
+}
+
+QueueReportState& QueueReport() {
+  return report;
+}
+
+void ClearPendingQueueChange() {
+  report.pending = QueueRecord{};
+}
+
+int ReportPrinters(plat::net::Socket socket) {
+  WaitSet& waitSet = TheWaitSet();
+  if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return -130;
+  if (waitSet.slots[kSlotPollThread] == nullptr) {
+    uint32_t interval = 0;
+    ReadSetting(kSettingEnumPoll, &interval);
+    waitSet.slots[kSlotPollThread] =
+        StartPrinterPoll(interval, waitSet.slots[kSlotPrinterListEvent]);
+    if (waitSet.slots[kSlotPollThread] == nullptr) return -131;
+  }
+  if (socket == plat::net::kInvalidSocket) return 0;
+  PrinterList* list = nullptr;
+  BuildPrinterList(&list);
+  for (uint32_t i = 0; i < CountOf(list); ++i) {
+    if (SendEnumDevice(socket, list->records[i]) != 0) break;
+  }
+  int result = SendEnumEnd(socket, CountOf(list));
+  FreePrinterList(list);
+  return result;
+}
+
+int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
+  bool connected = socket != plat::net::kInvalidSocket;
+  if (!connected && announced != nullptr) report.pending = *announced;
+  WaitSet& waitSet = TheWaitSet();
+  if (EnsureEvent(kSlotQueueChangeEvent) == nullptr) return -135;
+  if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) {
+    uint32_t interval = 0;
+    ReadSetting(kSettingQstatusPoll, &interval);
+    waitSet.slots[kSlotQueueWatcherThread] =
+        StartQueueWatcher(interval, waitSet.slots[kSlotQueueChangeEvent]);
+    if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) return -136;
+  }
+  if (!connected) return 0;
+  PrinterList* list = nullptr;
+  BuildPrinterList(&list);
+  int result = list != nullptr ? ReportList(socket, *list) : 0;
+  FreePrinterList(list);
+  return result;
+}
+
+int DeliverQueueChange(plat::net::Socket socket) {
+  QueueRecord taken = TakeQueueChange();
+  if (socket == plat::net::kInvalidSocket) return ReportQueues(socket, &taken);
+  return SendQueue(socket, taken);
+}
+
+}  // namespace pelorin

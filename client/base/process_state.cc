@@ -1,0 +1,16 @@
+#include "client/base/process_state.h"
+
+namespace pelorin {
+namespace {
+ClientState clientState;
+}
+
+ClientState& State() {
+  return clientState;
+}
+
+void ResetClientState() {
+  clientState = ClientState{};
+}
+
+}  // namespace pelorin

@@ -1,6 +1,0 @@
-#include "client/core/connection.h"
-#include "platform/entry/entry.h"
-
-int ProgramMain(plat::Instance instance, const char* commandLine) {
-  return pelorin::ClientMain(instance, commandLine);
-}

@@ -1,0 +1,85 @@
+// The cache of driver icons requested with GET ICON, and the queue in which
+// alerts wait for their icon.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "client/base/text_conversion.h"
+#include "modules/alert_ui.h"
+#include "platform/thread.h"
+
+namespace pelorin {
+
+inline constexpr int kAlertWaitSlots = 6;
+
+struct IconEntry {
+  Utf16Text driverName;
+  // Not 0 while the GET ICON for this driver is outstanding.
+  uint32_t requestNumber = 0;
+  uint32_t iconLength = 0;
+  std::unique_ptr<unsigned char[]> iconBytes;
+  std::unique_ptr<IconEntry> next;
+  // Lookups that passed over this entry since it was last found.
+  uint32_t age = 0;
+};
+
+// Lives as long as the process; loses no entry.
+struct IconCache {
+  std::unique_ptr<IconEntry> front;
+  uint32_t iconRequestCounter = 1;
+  // One entry at a time, so a long list is not released by deep recursion.
+  ~IconCache() {
+    while (front)
+      front = std::move(front->next);
+  }
+};
+
+// Alerts waiting for their icon, oldest first, without gaps.
+struct AlertWaitQueue {
+  AlertRecord* slots[kAlertWaitSlots] = {};
+  int count = 0;
+  // Created when the client starts and deleted when it ends.
+  plat::Lock lock;
+  bool lockCreated = false;
+};
+
+struct AlertsState {
+  IconCache iconCache;
+  AlertWaitQueue waitQueue;
+};
+
+AlertsState& Alerts();
+
+// The alert list lock; while none exists the queue is used without it.
+void CreateAlertListLock();
+void DeleteAlertListLock();
+
+// Holds the alert list lock, when there is one, until destroyed or unlocked.
+class AlertQueueLock {
+ public:
+  explicit AlertQueueLock(AlertWaitQueue& queue)
+      : lock_(queue.lockCreated ? &queue.lock : nullptr) {
+    if (lock_ != nullptr) plat::EnterLock(lock_);
+  }
+  ~AlertQueueLock() { Unlock(); }
+  void Unlock() {
+    if (lock_ != nullptr) plat::LeaveLock(lock_);
+    lock_ = nullptr;
+  }
+
+ private:
+  plat::Lock* lock_;
+};
+
+// Under the lock the caller holds: the oldest waiting record, or null.
+AlertRecord* TakeFirstWaiting(AlertWaitQueue& queue);
+
+// The entry for the driver name, or null; keeps often-found drivers near the front.
+IconEntry* LookupIcon(const char16_t* driverName);
+// Gives the bytes to the oldest outstanding request, or releases them.
+void CompleteIconRequest(std::unique_ptr<unsigned char[]> bytes, uint32_t count);
+// Forgets every icon and restarts the request counter.
+void ClearIconCache(IconCache& cache);
+
+}  // namespace pelorin

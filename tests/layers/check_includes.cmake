@@ -1,0 +1,68 @@
+# Fails when a source file includes a header of a layer above its own, or when
+# code outside the system layer includes an operating-system header.
+#   cmake -DROOT=<source dir> -P check_includes.cmake
+
+# Each layer with what it may include besides itself (prefixes of include paths).
+set(allowed_client/base platform/)
+set(allowed_client/printers client/base/ platform/)
+set(allowed_client/protocol client/base/ platform/ modules/alert_ui.h)
+set(allowed_client/ui client/base/ platform/ modules/alert_ui.h)
+set(allowed_client/app client/ platform/ modules/alert_ui.h)
+set(allowed_launcher platform/)
+# Public service headers and their implementations may use the internals, never
+# the test seams or the tests.
+set(allowed_platform platform/)
+set(forbidden_platform platform/testing/)
+set(layers client/base client/printers client/protocol client/ui client/app launcher platform)
+
+# Headers of the operating system that only platform/ may include.
+set(os_headers
+    "windows\\.h" "winsock2\\.h" "ws2tcpip\\.h" "winspool\\.h" "objbase\\.h" "ole2\\.h"
+    "unistd\\.h" "fcntl\\.h" "poll\\.h" "dlfcn\\.h" "pthread\\.h" "spawn\\.h" "signal\\.h"
+    "netdb\\.h" "sys/[a-z_]+\\.h" "netinet/.*" "arpa/.*" "cups/.*" "systemd/.*" "dbus/.*")
+
+set(problems "")
+foreach(layer ${layers})
+  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cc)
+  foreach(source ${sources})
+    # platform/testing is test support: it may use the whole platform.
+    if(layer STREQUAL "platform" AND source MATCHES "^platform/testing/")
+      continue()
+    endif()
+    file(STRINGS ${ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        set(path ${CMAKE_MATCH_1})
+        set(ok FALSE)
+        foreach(prefix ${layer}/ ${allowed_${layer}})
+          string(FIND "${path}" "${prefix}" at)
+          if(at EQUAL 0)
+            set(ok TRUE)
+          endif()
+        endforeach()
+        foreach(prefix ${forbidden_${layer}})
+          string(FIND "${path}" "${prefix}" at)
+          if(at EQUAL 0)
+            set(ok FALSE)
+          endif()
+        endforeach()
+        if(NOT ok)
+          list(APPEND problems "${source}: includes \"${path}\", above or beside its layer")
+        endif()
+      elseif(NOT layer STREQUAL "platform" AND line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+        set(path ${CMAKE_MATCH_1})
+        foreach(pattern ${os_headers})
+          if(path MATCHES "^${pattern}$")
+            list(APPEND problems "${source}: includes the system header <${path}>")
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n" text)
+  message(FATAL_ERROR "include rules broken:\n${text}")
+endif()
+message(STATUS "includes run one way")
