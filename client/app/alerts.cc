@@ -2,6 +2,7 @@
 
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
+#include "client/base/result_codes.h"
 #include "client/protocol/alert_block.h"
 #include "client/protocol/framing.h"
 #include "client/protocol/keywords.h"

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "client/base/result_codes.h"
 #include "modules/alert_ui.h"
 #include "platform/net.h"
 
 namespace pelorin {
-
-inline constexpr int kErrAlertNoMemory = -110;
-inline constexpr int kErrAlertArgument = -114;
 
 // No socket: an alert taken out of the waiting queue.
 inline constexpr plat::net::Socket kNoSocket = plat::net::kInvalidSocket;

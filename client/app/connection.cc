@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/base/result_codes.h"
 #include "client/ui/alert_ui_module.h"
 #include "client/base/allocation.h"
 #include "client/app/command_line.h"
@@ -95,16 +96,16 @@ int CheckSingleInstance(const char* host, uint16_t port) {
 int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
   uint32_t address = plat::net::InetAddr(host);
   if (address == plat::net::kInaddrNone && !plat::net::ResolveHostIpv4(host, &address)) {
-    return 10;
+    return kErrHostNotFound;
   }
   Socket socket = plat::net::OpenTcpSocket();
-  if (socket == plat::net::kInvalidSocket) return 12;
+  if (socket == plat::net::kInvalidSocket) return kErrNoSocket;
   if (plat::net::Connect(socket, address, plat::net::HostToNet16(port)) != 0) {
     plat::net::CloseSocket(socket);
     // The watchers run while the client waits, so their events end the wait.
     ReportPrinters(plat::net::kInvalidSocket);
     ReportQueues(plat::net::kInvalidSocket, nullptr);
-    return 13;
+    return kErrConnectFailed;
   }
   int result = OpeningSequence(socket, instance);
   CloseConnection(socket, true);
@@ -129,7 +130,8 @@ uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
   }
   int wait = WaitForEvents(plat::net::kInvalidSocket, timeout);
   // A failed wait, not a time-out or an event: keep the back-off anyway.
-  if (wait != 0 && wait > -125) plat::Sleep(DelayMs(RetryDelay(next != 0 ? next - 1 : 0)));
+  if (wait != 0 && wait > kErrWaitTimeout)
+    plat::Sleep(DelayMs(RetryDelay(next != 0 ? next - 1 : 0)));
   return next;
 }
 
@@ -146,7 +148,7 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   uint16_t granted = 0;
   if (plat::net::Startup(kWinsockVersion, &granted) != 0 || granted != kWinsockVersion) {
     plat::net::Cleanup();
-    return 1;
+    return kErrNoWinsock;
   }
   CreateAlertListLock();
   LoadAlertUi();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "client/base/result_codes.h"
 #include "client/ui/alert_ui_module.h"
 #include "client/app/connection.h"
 #include "client/base/process_state.h"
@@ -48,7 +49,7 @@ int ServeSlot(unsigned slot, Socket socket, bool* done) {
   switch (slot) {
     case kSlotSocketEvent:
       // Without a socket the event can only be left over from the last connection.
-      return connected ? ReadNetworkEvents(socket) : -127;
+      return connected ? ReadNetworkEvents(socket) : kErrNetworkEvents;
     case kSlotInstanceEvent:
       AnswerNewerInstance();
       *done = true;
@@ -124,8 +125,8 @@ void CloseConnection(Socket socket, bool hard) {
 int ReadNetworkEvents(Socket socket) {
   plat::Handle event = TheWaitSet().slots[kSlotSocketEvent];
   plat::net::NetworkEvents events{};
-  if (plat::net::EnumNetworkEvents(socket, event, &events) != 0) return -127;
-  if (LeaveEventSelect(socket, event) != 0) return -128;
+  if (plat::net::EnumNetworkEvents(socket, event, &events) != 0) return kErrNetworkEvents;
+  if (LeaveEventSelect(socket, event) != 0) return kErrLeaveEventSelect;
   if (events.events & plat::net::kFdClose) {
     int error = events.errors[plat::net::kFdCloseBit];
     if (error != plat::net::kWsaENetDown && error != plat::net::kWsaEConnAborted &&
@@ -135,7 +136,7 @@ int ReadNetworkEvents(Socket socket) {
     return 1;
   }
   if (events.events & plat::net::kFdRead) return 2;
-  if (events.events != 0) return -129;
+  if (events.events != 0) return kErrOtherNetworkEvent;
   return 0;
 }
 
@@ -143,7 +144,7 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
   const bool connected = socket != kNoSocket;
   if (connected) timeoutMs = plat::kInfinite;
   plat::Handle socketEvent = EnsureEvent(kSlotSocketEvent);
-  if (socketEvent == nullptr) return -120;
+  if (socketEvent == nullptr) return kErrNoSocketEvent;
   for (;;) {
     plat::Handle handles[kWaitSlotCount];
     unsigned slots[kWaitSlotCount];
@@ -155,18 +156,18 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
       slots[count] = slot;
       ++count;
     }
-    if (!connected && count == 1) return -121;
+    if (!connected && count == 1) return kErrNothingToWaitFor;
     if (connected && plat::net::EventSelect(socket, socketEvent,
                                             plat::net::kFdRead | plat::net::kFdClose) != 0) {
-      return -122;
+      return kErrEventSelect;
     }
     uint32_t wait = plat::WaitForMultipleObjects(count, handles, timeoutMs);
     bool served = wait < count;
     if (connected && !(served && slots[wait] == kSlotSocketEvent)) {
-      if (LeaveEventSelect(socket, socketEvent) != 0) return -128;
+      if (LeaveEventSelect(socket, socketEvent) != 0) return kErrLeaveEventSelect;
     }
-    if (wait == plat::kWaitTimeout) return -125;
-    if (!served) return -124;
+    if (wait == plat::kWaitTimeout) return kErrWaitTimeout;
+    if (!served) return kErrWaitFailed;
     bool done = false;
     int r = ServeSlot(slots[wait], socket, &done);
     if (done) return 0;

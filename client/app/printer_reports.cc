@@ -1,6 +1,7 @@
 #include "client/app/printer_reports.h"
 
 #include "client/app/wait_set.h"
+#include "client/base/result_codes.h"
 #include "client/base/settings.h"
 #include "client/base/text_conversion.h"
 #include "client/printers/inventory.h"
@@ -32,7 +33,7 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
     } else if (WatchPrinter(&queue) == 1) {
       result = SendQueue(socket, queue);
     } else {
-      result = 1;
+      result = kErrPrinterNotWatched;
     }
   }
   return result;
@@ -69,13 +70,13 @@ void ClearPendingQueueChange() {
 
 int ReportPrinters(plat::net::Socket socket) {
   WaitSet& waitSet = TheWaitSet();
-  if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return -130;
+  if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return kErrNoPrinterListEvent;
   if (waitSet.slots[kSlotPollThread] == nullptr) {
     uint32_t interval = 0;
     ReadSetting(kSettingEnumPoll, &interval);
     waitSet.slots[kSlotPollThread] =
         StartPrinterPoll(interval, waitSet.slots[kSlotPrinterListEvent]);
-    if (waitSet.slots[kSlotPollThread] == nullptr) return -131;
+    if (waitSet.slots[kSlotPollThread] == nullptr) return kErrNoPollThread;
   }
   if (socket == plat::net::kInvalidSocket) return 0;
   PrinterList* list = nullptr;
@@ -92,13 +93,13 @@ int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
   bool connected = socket != plat::net::kInvalidSocket;
   if (!connected && announced != nullptr) report.pending = *announced;
   WaitSet& waitSet = TheWaitSet();
-  if (EnsureEvent(kSlotQueueChangeEvent) == nullptr) return -135;
+  if (EnsureEvent(kSlotQueueChangeEvent) == nullptr) return kErrNoQueueChangeEvent;
   if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) {
     uint32_t interval = 0;
     ReadSetting(kSettingQstatusPoll, &interval);
     waitSet.slots[kSlotQueueWatcherThread] =
         StartQueueWatcher(interval, waitSet.slots[kSlotQueueChangeEvent]);
-    if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) return -136;
+    if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) return kErrNoQueueWatcher;
   }
   if (!connected) return 0;
   PrinterList* list = nullptr;

@@ -1,6 +1,7 @@
 #include "client/app/shutdown_watcher.h"
 
 #include "client/app/wait_set.h"
+#include "client/base/result_codes.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -28,11 +29,11 @@ void SetAndHold(plat::Handle event) {
 int EnsureShutdownWatcher(plat::Instance instance) {
   plat::Handle suspend = EnsureEvent(kSlotSuspendEvent);
   plat::Handle resume = EnsureEvent(kSlotResumeEvent);
-  if (suspend == nullptr || resume == nullptr) return -135;
+  if (suspend == nullptr || resume == nullptr) return kErrNoPowerEvents;
   WaitSet& set = TheWaitSet();
   if (set.slots[kSlotShutdownWatcherThread] == nullptr) {
     set.slots[kSlotShutdownWatcherThread] = StartShutdownWatcher(instance, suspend, resume);
-    if (set.slots[kSlotShutdownWatcherThread] == nullptr) return -136;
+    if (set.slots[kSlotShutdownWatcherThread] == nullptr) return kErrNoShutdownWatcher;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/protocol/keywords.h"
+#include "client/base/result_codes.h"
 #include "platform/net.h"
 
 namespace pelorin {
@@ -14,13 +15,6 @@ namespace pelorin {
 inline constexpr int kLineBufferSize = 4000;
 inline constexpr int kBlockStep = 4000;
 inline constexpr int kNoPosition = -1;
-
-// Receive-side codes.
-inline constexpr int kErrBlockNoMemory = -150;
-inline constexpr int kErrBlockReceive = -151;
-inline constexpr int kErrBlockGrowNoMemory = -152;
-inline constexpr int kErrBlockIncomplete = -153;
-inline constexpr int kErrLeftoverTooBig = -159;
 
 // Cuts the first line end among the count bytes (CR LF, a CR before any other
 // byte, or an LF) and gives the position where the next line starts, or

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/base/locale_tag.h"
+#include "client/base/result_codes.h"
 #include "client/base/text_conversion.h"
 
 namespace pelorin {
@@ -69,7 +70,7 @@ int SendLine(Socket socket, const char* first, const char* second) {
   size_t secondLength = std::strlen(second);
   if (firstLength > kLineRoom || secondLength > kLineRoom - firstLength ||
       firstLength + secondLength + 2 > kLineRoom) {
-    return 1;
+    return kErrLineNotSent;
   }
   char buffer[kLineRoom];
   std::memcpy(buffer, first, firstLength);
@@ -77,35 +78,35 @@ int SendLine(Socket socket, const char* first, const char* second) {
   int length = static_cast<int>(firstLength + secondLength);
   buffer[length++] = '\r';
   buffer[length++] = '\n';
-  return plat::net::Send(socket, buffer, length) == length ? 0 : 1;
+  return plat::net::Send(socket, buffer, length) == length ? kResultOk : kErrLineNotSent;
 }
 
 int SendVersion(Socket socket) {
-  return SendFixed(socket, "VERSION ", "100", 75, 76);
+  return SendFixed(socket, "VERSION ", "100", kErrVersionLine, kErrVersionEndLine);
 }
 
 int SendLocale(Socket socket) {
   std::unique_ptr<char[]> tag = LocaleTag();
-  if (!tag) return 70;
-  return SendFixed(socket, "LOCALE ", tag.get(), 70, 71);
+  if (!tag) return kErrLocaleLine;
+  return SendFixed(socket, "LOCALE ", tag.get(), kErrLocaleLine, kErrLocaleEndLine);
 }
 
 int SendGetSysTrayText(Socket socket) {
-  return SendFixed(socket, "GET ", "SYSTRAY_TEXT", 72, 73);
+  return SendFixed(socket, "GET ", "SYSTRAY_TEXT", kErrRequestLine, kErrRequestEndLine);
 }
 
 int SendGetAlertsOnOff(Socket socket) {
-  return SendFixed(socket, "GET ", "ALERTS_ON_OFF", 72, 73);
+  return SendFixed(socket, "GET ", "ALERTS_ON_OFF", kErrRequestLine, kErrRequestEndLine);
 }
 
 int SendGetIcon(Socket socket, const char16_t* driverName) {
   std::unique_ptr<char[]> driver = Utf16ToUtf8(driverName);
-  if (!driver) return 1;
+  if (!driver) return kErrLineNotSent;
   const Line lines[] = {
-      {"GET ", "ICON", -72},
-      {"Type=", "BMP", -72},
-      {"DriverName=", driver.get(), -72},
-      {"", "", -73},
+      {"GET ", "ICON", kErrIconRequestLine},
+      {"Type=", "BMP", kErrIconRequestLine},
+      {"DriverName=", driver.get(), kErrIconRequestLine},
+      {"", "", kErrIconRequestEndLine},
   };
   return SendLines(socket, lines);
 }
@@ -114,47 +115,48 @@ int SendEnumDevice(Socket socket, const PrinterRecord& printer) {
   Names names;
   if (!ConvertNames(printer.printerName.get(), printer.driverName.get(), printer.portName.get(),
                     &names)) {
-    return 65;
+    return kErrNamesNotConverted;
   }
   char number[16];
   std::snprintf(number, sizeof number, "%d", static_cast<int>(printer.portNumber));
   const Line lines[] = {
-      {"ENUM ", "DEVICE", 50},
-      {"PrinterName=", names.printer.get(), 51},
-      {"DriverName=", names.driver.get(), 52},
-      {"PortName=", names.port.get(), 53},
-      {"PortNumber=", number, 54},
-      {"PortType=", printer.portType != 0 ? "DIRECT" : "NETWORK", 55},
-      {"isDefault=", Flag(printer.isDefault), 56},
-      {"isShared=", Flag(printer.isShared), 57},
+      {"ENUM ", "DEVICE", kErrEnumDeviceLine},
+      {"PrinterName=", names.printer.get(), kErrEnumPrinterNameLine},
+      {"DriverName=", names.driver.get(), kErrEnumDriverNameLine},
+      {"PortName=", names.port.get(), kErrEnumPortNameLine},
+      {"PortNumber=", number, kErrEnumPortNumberLine},
+      {"PortType=", printer.portType != 0 ? "DIRECT" : "NETWORK", kErrEnumPortTypeLine},
+      {"isDefault=", Flag(printer.isDefault), kErrEnumIsDefaultLine},
+      {"isShared=", Flag(printer.isShared), kErrEnumIsSharedLine},
   };
   return SendLines(socket, lines);
 }
 
 int SendEnumEnd(Socket socket, uint32_t printerCount) {
-  if (printerCount == 0 && SendLine(socket, "ENUM ", "NODEVICE") != 0) return 69;
-  return SendLine(socket, "", "") != 0 ? 68 : 0;
+  if (printerCount == 0 && SendLine(socket, "ENUM ", "NODEVICE") != 0) return kErrEnumNoDeviceLine;
+  return SendLine(socket, "", "") != 0 ? kErrEnumEndLine : kResultOk;
 }
 
 int SendQueue(Socket socket, const QueueRecord& queue) {
   Names names;
-  if (!ConvertNames(queue.printerName, queue.driverName, queue.portName, &names)) return 65;
+  if (!ConvertNames(queue.printerName, queue.driverName, queue.portName, &names))
+    return kErrNamesNotConverted;
   const Line lines[] = {
-      {"QUEUE ", StateWord(queue.state), 60},
-      {"PrinterName=", names.printer.get(), 61},
-      {"DriverName=", names.driver.get(), 62},
-      {"PortName=", names.port.get(), 63},
-      {"", "", 64},
+      {"QUEUE ", StateWord(queue.state), kErrQueueLine},
+      {"PrinterName=", names.printer.get(), kErrQueuePrinterNameLine},
+      {"DriverName=", names.driver.get(), kErrQueueDriverNameLine},
+      {"PortName=", names.port.get(), kErrQueuePortNameLine},
+      {"", "", kErrQueueEndLine},
   };
   return SendLines(socket, lines);
 }
 
 int SendApmSuspend(Socket socket) {
-  return SendFixed(socket, "APM ", "SUSPEND", 72, 73);
+  return SendFixed(socket, "APM ", "SUSPEND", kErrRequestLine, kErrRequestEndLine);
 }
 
 int SendApmResume(Socket socket) {
-  return SendFixed(socket, "APM ", "RESUME", 72, 73);
+  return SendFixed(socket, "APM ", "RESUME", kErrRequestLine, kErrRequestEndLine);
 }
 
 }  // namespace pelorin
