@@ -13,11 +13,11 @@ using ThreadFunction = uint32_t (*)(void* argument);
 // handle is signalled once the thread has ended and stays signalled (a wait does
 // not take it). Closing the handle of a running thread detaches it: the thread
 // runs on and its object goes once both have ended. Null on failure.
-Handle StartThread(ThreadFunction function, void* argument);
+Thread StartThread(ThreadFunction function, void* argument);
 
 // The value the thread's function returned, or kStillActive while it runs.
 // False when the handle is not a thread.
-bool ThreadExitCode(Handle thread, uint32_t* exitCode);
+bool ThreadExitCode(Thread thread, uint32_t* exitCode);
 
 // A lock excluding other threads (not re-entrant use: enter it once per leave).
 // Plain storage so that it can sit in records without system headers.

@@ -1,6 +1,6 @@
 #include "platform/thread.h"
 
-#include <windows.h>
+#include "platform/handle_win.h"
 
 #include <new>
 
@@ -29,7 +29,7 @@ CRITICAL_SECTION* AsSection(Lock* lock) {
 
 static_assert(kStillActive == STILL_ACTIVE);
 
-Handle StartThread(ThreadFunction function, void* argument) {
+Thread StartThread(ThreadFunction function, void* argument) {
   auto* start = new (std::nothrow) ThreadStart{function, argument};
   if (start == nullptr) {
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -37,12 +37,12 @@ Handle StartThread(ThreadFunction function, void* argument) {
   }
   HANDLE thread = ::CreateThread(nullptr, 0, ThreadTrampoline, start, 0, nullptr);
   if (thread == nullptr) delete start;
-  return thread;
+  return win::FromSystem<Thread>(thread);
 }
 
-bool ThreadExitCode(Handle thread, uint32_t* exitCode) {
+bool ThreadExitCode(Thread thread, uint32_t* exitCode) {
   DWORD code = 0;
-  if (!::GetExitCodeThread(thread, &code)) return false;
+  if (!::GetExitCodeThread(win::ToSystem(thread), &code)) return false;
   *exitCode = code;
   return true;
 }

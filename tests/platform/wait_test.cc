@@ -10,20 +10,21 @@
 namespace {
 
 TEST(Wait, LowestSetIndexWinsAndOnlyItIsTaken) {
-  plat::Handle events[3];
+  plat::Event events[3];
   for (auto& e : events)
     e = plat::NewEvent(nullptr, false);
   ASSERT_TRUE(plat::SetEvent(events[2]));
   ASSERT_TRUE(plat::SetEvent(events[1]));
-  EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitObject0 + 1);
-  EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitObject0 + 2);
-  EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitTimeout);
+  plat::Waitable waits[] = {events[0], events[1], events[2]};
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, waits, 0), plat::kWaitObject0 + 1);
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, waits, 0), plat::kWaitObject0 + 2);
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, waits, 0), plat::kWaitTimeout);
   for (auto e : events)
     plat::CloseHandle(e);
 }
 
 TEST(Wait, TwoSetsBeforeATakeAreOne) {
-  plat::Handle e = plat::NewEvent(nullptr, false);
+  plat::Event e = plat::NewEvent(nullptr, false);
   plat::SetEvent(e);
   plat::SetEvent(e);
   EXPECT_EQ(plat::WaitForSingleObject(e, 0), plat::kWaitObject0);
@@ -32,7 +33,7 @@ TEST(Wait, TwoSetsBeforeATakeAreOne) {
 }
 
 TEST(Wait, InitiallySetAndReset) {
-  plat::Handle e = plat::NewEvent(nullptr, true);
+  plat::Event e = plat::NewEvent(nullptr, true);
   EXPECT_TRUE(plat::ResetEvent(e));
   EXPECT_EQ(plat::WaitForSingleObject(e, 0), plat::kWaitTimeout);
   plat::CloseHandle(e);
@@ -42,7 +43,7 @@ TEST(Wait, InitiallySetAndReset) {
 }
 
 TEST(Wait, TimeoutWaitsAboutThatLong) {
-  plat::Handle e = plat::NewEvent(nullptr, false);
+  plat::Event e = plat::NewEvent(nullptr, false);
   uint64_t start = plat::GetTickCount();
   EXPECT_EQ(plat::WaitForSingleObject(e, 100), plat::kWaitTimeout);
   EXPECT_GE(plat::GetTickCount() - start, 90u);
@@ -51,13 +52,13 @@ TEST(Wait, TimeoutWaitsAboutThatLong) {
 
 TEST(Wait, ManyKindsInOneWaitLowestSignalledIndexWins) {
   std::string name = testnames::Unique("mixed");
-  plat::Handle named = plat::NewEvent(name.c_str(), false);
-  plat::Handle unnamed = plat::NewEvent(nullptr, false);
-  plat::Handle thread = plat::StartThread([](void*) -> uint32_t { return 0; }, nullptr);
+  plat::Event named = plat::NewEvent(name.c_str(), false);
+  plat::Event unnamed = plat::NewEvent(nullptr, false);
+  plat::Thread thread = plat::StartThread([](void*) -> uint32_t { return 0; }, nullptr);
   ASSERT_NE(named, nullptr);
   ASSERT_NE(thread, nullptr);
   ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
-  plat::Handle handles[] = {unnamed, named, thread};
+  plat::Waitable handles[] = {unnamed, named, thread};
 
   plat::SetEvent(named);
   plat::SetEvent(unnamed);
@@ -67,30 +68,32 @@ TEST(Wait, ManyKindsInOneWaitLowestSignalledIndexWins) {
   EXPECT_EQ(plat::WaitForMultipleObjects(3, handles, 0), plat::kWaitObject0 + 2);
   EXPECT_EQ(plat::WaitForMultipleObjects(3, handles, 0), plat::kWaitObject0 + 2);
   EXPECT_EQ(plat::WaitForMultipleObjects(2, handles, 50), plat::kWaitTimeout);
-  for (auto h : handles)
-    plat::CloseHandle(h);
+  plat::CloseHandle(unnamed);
+  plat::CloseHandle(named);
+  plat::CloseHandle(thread);
 }
 
 TEST(Wait, ASetLaterInTheWaitEndsIt) {
-  plat::Handle handles[] = {plat::NewEvent(nullptr, false), plat::NewEvent(nullptr, false)};
-  plat::Handle thread = plat::StartThread(
+  plat::Event events[] = {plat::NewEvent(nullptr, false), plat::NewEvent(nullptr, false)};
+  plat::Thread thread = plat::StartThread(
       [](void* event) -> uint32_t {
         plat::Sleep(50);
-        return plat::SetEvent(event) ? 0 : 1;
+        return plat::SetEvent(static_cast<plat::Event>(event)) ? 0 : 1;
       },
-      handles[1]);
+      events[1]);
   ASSERT_NE(thread, nullptr);
+  plat::Waitable handles[] = {events[0], events[1]};
   EXPECT_EQ(plat::WaitForMultipleObjects(2, handles, 5000), plat::kWaitObject0 + 1);
   EXPECT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
   plat::CloseHandle(thread);
-  for (auto h : handles)
-    plat::CloseHandle(h);
+  for (plat::Event e : events)
+    plat::CloseHandle(e);
 }
 
 TEST(Wait, NoHandlesOrABadHandleFails) {
-  plat::Handle bad[] = {plat::kInvalidHandle};
+  plat::Waitable bad[] = {plat::kInvalidHandle<plat::Event>};
   EXPECT_EQ(plat::WaitForMultipleObjects(0, bad, 0), plat::kWaitFailed);
-  plat::Handle none[] = {nullptr};
+  plat::Waitable none[] = {nullptr};
   EXPECT_EQ(plat::WaitForMultipleObjects(1, none, 0), plat::kWaitFailed);
 }
 
@@ -102,18 +105,20 @@ TEST(Wait, OneSetWakesExactlyOneOfTwoWaiters) {
     SCOPED_TRACE(named ? "named" : "unnamed");
     std::string name = testnames::Unique("two-waiters");
     const char* eventName = named ? name.c_str() : nullptr;
-    plat::Handle first = plat::NewEvent(eventName, false);
-    plat::Handle second = named ? plat::NewEvent(eventName, false) : first;
+    plat::Event first = plat::NewEvent(eventName, false);
+    plat::Event second = named ? plat::NewEvent(eventName, false) : first;
     ASSERT_NE(second, nullptr);
-    auto waiter = [](void* event) -> uint32_t { return plat::WaitForSingleObject(event, 1500); };
-    plat::Handle threads[] = {plat::StartThread(waiter, first), plat::StartThread(waiter, second)};
+    auto waiter = [](void* event) -> uint32_t {
+      return plat::WaitForSingleObject(static_cast<plat::Event>(event), 1500);
+    };
+    plat::Thread threads[] = {plat::StartThread(waiter, first), plat::StartThread(waiter, second)};
     ASSERT_NE(threads[0], nullptr);
     ASSERT_NE(threads[1], nullptr);
     plat::Sleep(200);
     plat::SetEvent(first);
     int woken = 0;
     int timedOut = 0;
-    for (plat::Handle thread : threads) {
+    for (plat::Thread thread : threads) {
       ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
       uint32_t code = 0;
       ASSERT_TRUE(plat::ThreadExitCode(thread, &code));
