@@ -101,25 +101,19 @@ bool ThreadExitCode(Thread handle, uint32_t* exitCode) {
   return true;
 }
 
-namespace {
-pthread_mutex_t* AsMutex(Lock* lock) {
-  static_assert(sizeof(pthread_mutex_t) <= sizeof(Lock::storage));
+Lock::Lock() {
+  static_assert(sizeof(pthread_mutex_t) <= sizeof storage_);
   static_assert(alignof(pthread_mutex_t) <= alignof(Lock));
-  return reinterpret_cast<pthread_mutex_t*>(lock->storage);
+  pthread_mutex_init(new (storage_) pthread_mutex_t, nullptr);
 }
-}  // namespace
-
-void InitLock(Lock* lock) {
-  pthread_mutex_init(new (lock->storage) pthread_mutex_t, nullptr);
+Lock::~Lock() {
+  pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage_));
 }
-void EnterLock(Lock* lock) {
-  pthread_mutex_lock(AsMutex(lock));
+void Lock::Acquire() {
+  pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(storage_));
 }
-void LeaveLock(Lock* lock) {
-  pthread_mutex_unlock(AsMutex(lock));
-}
-void DestroyLock(Lock* lock) {
-  pthread_mutex_destroy(AsMutex(lock));
+void Lock::Release() {
+  pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage_));
 }
 
 }  // namespace plat

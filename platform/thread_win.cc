@@ -19,12 +19,6 @@ DWORD WINAPI ThreadTrampoline(LPVOID parameter) {
   return start.function(start.argument);
 }
 
-CRITICAL_SECTION* AsSection(Lock* lock) {
-  static_assert(sizeof(CRITICAL_SECTION) <= sizeof(Lock::storage));
-  static_assert(alignof(CRITICAL_SECTION) <= alignof(Lock));
-  return reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
-}
-
 }  // namespace
 
 static_assert(kStillActive == STILL_ACTIVE);
@@ -47,17 +41,19 @@ bool ThreadExitCode(Thread thread, uint32_t* exitCode) {
   return true;
 }
 
-void InitLock(Lock* lock) {
-  ::InitializeCriticalSection(new (lock->storage) CRITICAL_SECTION);
+Lock::Lock() {
+  static_assert(sizeof(CRITICAL_SECTION) <= sizeof storage_);
+  static_assert(alignof(CRITICAL_SECTION) <= alignof(Lock));
+  ::InitializeCriticalSection(new (storage_) CRITICAL_SECTION);
 }
-void EnterLock(Lock* lock) {
-  ::EnterCriticalSection(AsSection(lock));
+Lock::~Lock() {
+  ::DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
-void LeaveLock(Lock* lock) {
-  ::LeaveCriticalSection(AsSection(lock));
+void Lock::Acquire() {
+  ::EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
-void DestroyLock(Lock* lock) {
-  ::DeleteCriticalSection(AsSection(lock));
+void Lock::Release() {
+  ::LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
 
 }  // namespace plat

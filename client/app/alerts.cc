@@ -24,7 +24,7 @@ void ShowTakenAlert(AlertRecord* record) {
 
 void ShowOldestWaiting() {
   AlertWaitQueue& queue = Alerts().waitQueue;
-  AlertQueueLock lock(queue);
+  plat::LockGuard lock(queue.lock);
   AlertRecord* record = TakeFirstWaiting(queue);
   lock.Unlock();
   if (record != nullptr) ShowTakenAlert(record);
@@ -32,11 +32,11 @@ void ShowOldestWaiting() {
 
 void ParkAlert(AlertRecord* record) {
   AlertWaitQueue& queue = Alerts().waitQueue;
-  AlertQueueLock lock(queue);
+  plat::LockGuard lock(queue.lock);
   if (queue.count == kAlertWaitSlots) {
     lock.Unlock();
     ShowOldestWaiting();
-    AlertQueueLock again(queue);
+    plat::LockGuard again(queue.lock);
     queue.slots[queue.count++] = record;
     return;
   }
@@ -98,7 +98,7 @@ int ShowAlert(plat::net::Socket socket, AlertRecord* record) {
 void FlushWaitingAlerts() {
   ShowOldestWaiting();
   AlertWaitQueue& queue = Alerts().waitQueue;
-  AlertQueueLock lock(queue);
+  plat::LockGuard lock(queue.lock);
   while (AlertRecord* record = TakeFirstWaiting(queue))
     ShowTakenAlert(record);
 }

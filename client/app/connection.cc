@@ -146,7 +146,6 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
     plat::net::Cleanup();
     return 1;
   }
-  CreateAlertListLock();
   LoadAlertUi();
   connection.retryCount = 0;
   while (!state.stopRequested) {
@@ -156,7 +155,6 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   }
   ReleaseWaitSet();
   UnloadAlertUi();
-  DeleteAlertListLock();
   plat::net::Cleanup();
   return connection.lastResult;
 }

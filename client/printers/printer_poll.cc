@@ -43,7 +43,6 @@ PrinterPollState& PrinterPoll() {
 
 plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent) {
   if (poll.thread || intervalSeconds == 0) return poll.thread.get();
-  EnsureInventoryLock();
   poll.stopEvent.reset(plat::NewEvent(nullptr, false));
   if (!poll.stopEvent) return nullptr;
   poll.intervalSeconds = intervalSeconds;
@@ -76,7 +75,6 @@ void StopPrinterPoll() {
     plat::WaitForSingleObject(poll.thread.get(), plat::kInfinite);
     poll = PrinterPollState{};
   }
-  DestroyInventoryLock();
 }
 
 }  // namespace pelorin

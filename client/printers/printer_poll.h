@@ -23,7 +23,7 @@ PrinterPollState& PrinterPoll();
 // the recorded thread (the poll's, borrowed until StopPrinterPoll) or null.
 plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent);
 uint32_t PrinterPollThread(void* argument);
-// Ends the poll thread, forgets it and destroys the inventory lock.
+// Ends the poll thread and forgets it.
 void StopPrinterPoll();
 
 }  // namespace pelorin

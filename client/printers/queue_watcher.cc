@@ -20,14 +20,6 @@ constexpr uint32_t kLongestTimeoutMs = plat::kInfinite - 1;
 
 QueueWatcherState& watcher = *new QueueWatcherState;
 
-class WatchLockHold {
- public:
-  WatchLockHold() { plat::EnterLock(&watcher.watchLock); }
-  ~WatchLockHold() { plat::LeaveLock(&watcher.watchLock); }
-  WatchLockHold(const WatchLockHold&) = delete;
-  WatchLockHold& operator=(const WatchLockHold&) = delete;
-};
-
 uint32_t TimeoutFor(uint32_t intervalSeconds) {
   if (IsNtPlatform()) return plat::kInfinite;
   uint64_t ms = static_cast<uint64_t>(intervalSeconds) * 1000;
@@ -36,12 +28,12 @@ uint32_t TimeoutFor(uint32_t intervalSeconds) {
 
 // The entry at index k and the count, read under the lock.
 WatchEntry* EntryAt(uint32_t k) {
-  WatchLockHold hold;
+  plat::LockGuard hold(watcher.watchLock);
   return k < watcher.table.count ? watcher.table.entries[k] : nullptr;
 }
 
 uint32_t EntryCount() {
-  WatchLockHold hold;
+  plat::LockGuard hold(watcher.watchLock);
   return watcher.table.count;
 }
 
@@ -129,14 +121,12 @@ plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChange
   }
   watcher.queueChangeEvent = queueChangeEvent;
   watcher.stopRequested.store(false);
-  plat::InitLock(&watcher.watchLock);
-  watcher.lockReady = true;
+  watcher.started = true;
   watcher.thread.reset(plat::StartThread(&QueueWatcherThread, nullptr));
   if (!watcher.thread) {
     watcher.watchAdded.reset();
     watcher.stopEvent.reset();
-    plat::DestroyLock(&watcher.watchLock);
-    watcher.lockReady = false;
+    watcher.started = false;
     watcher.queueChangeEvent = nullptr;
     return nullptr;
   }
@@ -152,7 +142,7 @@ uint32_t QueueWatcherThread(void* /*argument*/) {
   uint32_t listed = 0;
   plat::ScopedEvent taken(plat::NewEvent(nullptr, false));
   {
-    WatchLockHold hold;
+    plat::LockGuard hold(watcher.watchLock);
     watcher.changeTaken = taken.get();
   }
   for (;;) {
@@ -172,7 +162,7 @@ uint32_t QueueWatcherThread(void* /*argument*/) {
     }
   }
   {
-    WatchLockHold hold;
+    plat::LockGuard hold(watcher.watchLock);
     watcher.changeTaken = nullptr;
   }
   return 0;
@@ -188,7 +178,7 @@ WatchEntry* FindWatchEntry(const char16_t* printerName) {
 }
 
 int WatchPrinter(QueueRecord* record) {
-  if (!watcher.lockReady || record->printerName == nullptr) return 0;
+  if (!watcher.started || record->printerName == nullptr) return 0;
   if (WatchEntry* known = FindWatchEntry(record->printerName)) {
     record->state = known->state.load();
     return 1;
@@ -212,7 +202,7 @@ int WatchPrinter(QueueRecord* record) {
   bool added = false;
   if (entry && entry->printerName && (entry->driverName || !record->driverName) &&
       (entry->portName || !record->portName)) {
-    WatchLockHold hold;
+    plat::LockGuard hold(watcher.watchLock);
     added = GrowTable(entry.get());
   }
   if (!added) return 0;
@@ -251,7 +241,7 @@ bool CheckSpoolerChange(WatchEntry* entry) {
 bool AnnounceChange(const WatchEntry& entry) {
   plat::Event taken;
   {
-    WatchLockHold hold;
+    plat::LockGuard hold(watcher.watchLock);
     watcher.announced = QueueRecord{entry.printerName.get(), entry.driverName.get(),
                                     entry.portName.get(), entry.state.load()};
     taken = watcher.changeTaken;
@@ -264,8 +254,8 @@ bool AnnounceChange(const WatchEntry& entry) {
 }
 
 QueueRecord TakeQueueChange() {
-  if (!watcher.lockReady) return watcher.taken;
-  WatchLockHold hold;
+  if (!watcher.started) return watcher.taken;
+  plat::LockGuard hold(watcher.watchLock);
   watcher.taken = watcher.announced;
   if (watcher.changeTaken != nullptr) plat::SetEvent(watcher.changeTaken);
   return watcher.taken;
@@ -282,10 +272,7 @@ void StopQueueWatcher() {
     } while (plat::WaitForSingleObject(watcher.thread.get(), kStopJoinMs) == plat::kWaitTimeout);
     watcher.thread.reset();
   }
-  if (watcher.lockReady) {
-    plat::DestroyLock(&watcher.watchLock);
-    watcher.lockReady = false;
-  }
+  watcher.started = false;
   watcher.watchAdded.reset();
   watcher.stopEvent.reset();
   CloseJobEvents();

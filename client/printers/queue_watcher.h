@@ -54,7 +54,8 @@ struct QueueWatcherState {
   // is not lost.
   std::atomic<bool> stopRequested{false};
   plat::Event changeTaken = nullptr;  // read under the lock
-  bool lockReady = false;
+  // From StartQueueWatcher to StopQueueWatcher: printers may be registered.
+  bool started = false;
   // Guards the table's growth and the hand-over of announced changes.
   plat::Lock watchLock;
   QueueRecord announced;

@@ -72,18 +72,18 @@ constexpr int kIncrements = 20000;
 uint32_t CountUnderLock(void* argument) {
   auto* counter = static_cast<Counter*>(argument);
   for (int i = 0; i < kIncrements; ++i) {
-    plat::EnterLock(&counter->lock);
+    plat::LockGuard hold(counter->lock);
     long seen = counter->value;
     if (i % 64 == 0) plat::Sleep(0);  // give another thread the chance to step in
     counter->value = seen + 1;
-    plat::LeaveLock(&counter->lock);
+    // Unlocked early, the guard does not release the lock again when it goes.
+    if (i % 2 == 0) hold.Unlock();
   }
   return 0;
 }
 
 TEST(Lock, ExcludesOtherThreads) {
   Counter counter{};
-  plat::InitLock(&counter.lock);
   constexpr int kThreads = 4;
   plat::Thread threads[kThreads];
   for (auto& t : threads) {
@@ -95,7 +95,6 @@ TEST(Lock, ExcludesOtherThreads) {
     plat::CloseHandle(t);
   }
   EXPECT_EQ(counter.value, long{kThreads} * kIncrements);
-  plat::DestroyLock(&counter.lock);
 }
 
 }  // namespace

@@ -90,7 +90,6 @@ TEST_F(PollTest, StopAndStartAgain) {
   EXPECT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
   EXPECT_EQ(pelorin::TheWaitSet().threads[pelorin::kSlotPollThread], first);
   pelorin::StopPrinterPoll();
-  EXPECT_FALSE(pelorin::Inventory().lockReady.load());
   pelorin::TheWaitSet().threads[pelorin::kSlotPollThread] = nullptr;
   EXPECT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
   EXPECT_NE(pelorin::TheWaitSet().threads[pelorin::kSlotPollThread], nullptr);
