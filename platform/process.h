@@ -21,7 +21,7 @@ bool SetEnvVar(const char* name, const char* value);
 bool GetEnvVar(const char* name, std::string* value);
 
 struct ProcessInfo {
-  Handle process;  // waitable: signalled once the process has ended; CloseHandle releases it
+  Process process;  // waitable: signalled once the process has ended; CloseHandle releases it
   uint32_t processId;
 };
 
@@ -40,6 +40,6 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
 
 // The exit code of an ended process, or kStillActive. On POSIX a process ended by
 // a signal gives 128 plus the signal number.
-bool ProcessExitCode(Handle process, uint32_t* code);
+bool ProcessExitCode(Process process, uint32_t* code);
 
 }  // namespace plat

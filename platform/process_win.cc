@@ -1,6 +1,6 @@
 #include "platform/process.h"
 
-#include <windows.h>
+#include "platform/handle_win.h"
 
 #include <new>
 
@@ -47,14 +47,14 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
     return false;
   }
   ::CloseHandle(created.hThread);
-  info->process = created.hProcess;
+  info->process = win::FromSystem<Process>(created.hProcess);
   info->processId = created.dwProcessId;
   return true;
 }
 
-bool ProcessExitCode(Handle process, uint32_t* code) {
+bool ProcessExitCode(Process process, uint32_t* code) {
   DWORD value = 0;
-  if (!GetExitCodeProcess(process, &value)) return false;
+  if (!GetExitCodeProcess(win::ToSystem(process), &value)) return false;
   *code = value;
   return true;
 }

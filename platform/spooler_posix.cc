@@ -254,25 +254,25 @@ bool GetPrinterAnsi(PrinterHandle printer, uint32_t level, void* buffer, uint32_
   return PackRecords<PrinterInfo2A, char>(file, buffer, size, needed, false);
 }
 
-Handle FirstChangeNotification(PrinterHandle printer, uint32_t filter) {
+ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filter) {
   if (printer == nullptr) {
     SetLastError(kErrorInvalidHandle);
-    return kInvalidHandle;
+    return kInvalidHandle<ChangeNotification>;
   }
   PrinterFile file;
-  if (!RereadPrinter(printer, &file)) return kInvalidHandle;
+  if (!RereadPrinter(printer, &file)) return kInvalidHandle<ChangeNotification>;
   if (file.notifyFails) {
     SetLastError(kErrorNotSupported);
-    return kInvalidHandle;
+    return kInvalidHandle<ChangeNotification>;
   }
   return posix::NewSpoolNotification(printer->dir, filter);
 }
 
-bool NextChangeNotification(Handle notification, uint32_t* changeBits) {
+bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits) {
   return posix::RearmSpoolNotification(notification, changeBits);
 }
 
-bool CloseChangeNotification(Handle notification) {
+bool CloseChangeNotification(ChangeNotification notification) {
   return posix::CloseSpoolNotification(notification);
 }
 

@@ -18,7 +18,7 @@ int64_t MonotonicMs() {
 
 }  // namespace
 
-uint32_t WaitForMultipleObjects(uint32_t count, const Handle* handles, uint32_t timeoutMs) {
+uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_t timeoutMs) {
   if (count == 0 || handles == nullptr) {
     SetLastError(kErrorInvalidParameter);
     return kWaitFailed;
@@ -71,7 +71,7 @@ uint32_t MaxWaitHandles() {
   return 0xFFFFFFFFu;
 }
 
-uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs) {
+uint32_t WaitForSingleObject(Waitable handle, uint32_t timeoutMs) {
   return WaitForMultipleObjects(1, &handle, timeoutMs);
 }
 

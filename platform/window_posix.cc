@@ -25,25 +25,25 @@
 #include "platform/handle.h"
 
 namespace plat {
+
+// The object behind a Window.
+struct WindowObject {
+  int listenFd;  // the class's; the class outlives its window
+  WindowProc procedure;
+  std::string className;
+};
+
 namespace {
 
 constexpr uint32_t kErrorCannotFindClass = 1407;
 constexpr int kReadLineMs = 2000;  // a sender that never finishes its line
 constexpr size_t kMaxLine = 96;
 
-struct WindowObject;
-
 struct WindowClass {
   WindowProc procedure;
   int listenFd;
   std::string path;
   WindowObject* window;
-};
-
-struct WindowObject {
-  int listenFd;  // the class's; the class outlives its window
-  WindowProc procedure;
-  std::string className;
 };
 
 struct WindowRegistry {
@@ -285,7 +285,7 @@ Window NewTopWindow(const char* className, const char*, Instance) {
 void ShowWindowHidden(Window) {}
 
 bool DestroyTopWindow(Window handle) {
-  auto* window = static_cast<WindowObject*>(handle);
+  WindowObject* window = handle;
   std::vector<WindowObject*>& windows = threadLoop.windows;
   auto it = std::find(windows.begin(), windows.end(), window);
   if (it == windows.end()) {

@@ -129,7 +129,6 @@ std::u16string TextOf(const pl_char16* text) {
 
 void ClientTest::SetUp() {
   ResetEverything();
-  CreateAlertListLock();
   AlertUi& ui = GetAlertUi();
   ui.uiHandle = 1;
   ui.plShow = &RecordShow;
@@ -138,7 +137,6 @@ void ClientTest::SetUp() {
 
 void ClientTest::TearDown() {
   ResetEverything();
-  DeleteAlertListLock();
 }
 
 BlockBuffer* BlockFromText(const std::string& body) {
