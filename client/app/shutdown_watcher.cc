@@ -43,18 +43,18 @@ plat::Thread StartShutdownWatcher(plat::Instance instance, plat::Event suspendEv
   watcher.instance = instance;
   watcher.suspendEvent = suspendEvent;
   watcher.resumeEvent = resumeEvent;
-  if (!watcher.thread) watcher.thread.reset(plat::StartThread(ShutdownWatcherThread, nullptr));
+  if (!watcher.thread) watcher.thread.reset(plat::StartThread(ShutdownWatcherThread, &watcher));
   return watcher.thread.get();
 }
 
-uint32_t ShutdownWatcherThread(void*) {
-  if (!plat::RegisterWindowClass(kWatcherClassName, ShutdownWatcherWndProc, watcher.instance)) {
+uint32_t ShutdownWatcherThread(void* argument) {
+  const WatcherState& state = *static_cast<const WatcherState*>(argument);
+  if (!plat::RegisterWindowClass(kWatcherClassName, ShutdownWatcherWndProc, state.instance)) {
     plat::ShowMessageBox("Could not register class - requires Windows NT", kWatcherClassName,
                          plat::kMbIconError);
     return 0;
   }
-  plat::Window window =
-      plat::NewTopWindow(kWatcherClassName, kWatcherWindowTitle, watcher.instance);
+  plat::Window window = plat::NewTopWindow(kWatcherClassName, kWatcherWindowTitle, state.instance);
   if (window == nullptr) return 0;
   plat::ShowWindowHidden(window);
   return static_cast<uint32_t>(plat::RunMessageLoop());

@@ -20,7 +20,8 @@ int EnsureShutdownWatcher(plat::Instance instance);
 // set borrows it); the events are the wait set's, borrowed.
 plat::Thread StartShutdownWatcher(plat::Instance instance, plat::Event suspendEvent,
                                   plat::Event resumeEvent);
-uint32_t ShutdownWatcherThread(void* unused);
+// The thread function; its argument is the watcher's state.
+uint32_t ShutdownWatcherThread(void* argument);
 intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t message,
                                              uintptr_t wParam, intptr_t lParam);
 // At program end: releases the watcher's events and thread handle, unless the

@@ -37,32 +37,29 @@ bool ListsDiffer(const PrinterList* before, const PrinterList* now) {
 
 }  // namespace
 
-PrinterPollState& PrinterPoll() {
-  return poll;
-}
-
 plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent) {
   if (poll.thread || intervalSeconds == 0) return poll.thread.get();
   poll.stopEvent.reset(plat::NewEvent(nullptr, false));
   if (!poll.stopEvent) return nullptr;
   poll.intervalSeconds = intervalSeconds;
   poll.listEvent = listEvent;
-  poll.thread.reset(plat::StartThread(&PrinterPollThread, nullptr));
+  poll.thread.reset(plat::StartThread(&PrinterPollThread, &poll));
   if (!poll.thread) poll = PrinterPollState{};
   return poll.thread.get();
 }
 
-uint32_t PrinterPollThread(void* /*argument*/) {
-  uint32_t waitMs = IntervalMs(poll.intervalSeconds);
+uint32_t PrinterPollThread(void* argument) {
+  const PrinterPollState& state = *static_cast<const PrinterPollState*>(argument);
+  uint32_t waitMs = IntervalMs(state.intervalSeconds);
   PrinterList* baseline = nullptr;
   BuildPrinterList(&baseline);
-  while (plat::WaitForSingleObject(poll.stopEvent.get(), waitMs) == plat::kWaitTimeout) {
+  while (plat::WaitForSingleObject(state.stopEvent.get(), waitMs) == plat::kWaitTimeout) {
     PrinterList* fresh = nullptr;
     BuildPrinterList(&fresh);
     bool changed = ListsDiffer(baseline, fresh);
     FreePrinterList(baseline);
     baseline = fresh;
-    if (changed) plat::SetEvent(poll.listEvent);
+    if (changed) plat::SetEvent(state.listEvent);
   }
   FreePrinterList(baseline);
   return 0;

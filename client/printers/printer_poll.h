@@ -17,11 +17,10 @@ struct PrinterPollState {
   plat::ScopedEvent stopEvent;
 };
 
-PrinterPollState& PrinterPoll();
-
 // Starts the poll thread when none is recorded and the interval is not 0; gives
 // the recorded thread (the poll's, borrowed until StopPrinterPoll) or null.
 plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent);
+// The thread function; its argument is the PrinterPollState it serves.
 uint32_t PrinterPollThread(void* argument);
 // Ends the poll thread and forgets it.
 void StopPrinterPoll();

@@ -27,21 +27,22 @@ uint32_t TimeoutFor(uint32_t intervalSeconds) {
 }
 
 // The entry at index k and the count, read under the lock.
-WatchEntry* EntryAt(uint32_t k) {
-  plat::LockGuard hold(watcher.watchLock);
-  return k < watcher.table.count ? watcher.table.entries[k] : nullptr;
+WatchEntry* EntryAt(QueueWatcherState& state, uint32_t k) {
+  plat::LockGuard hold(state.watchLock);
+  return k < state.table.count ? state.table.entries[k] : nullptr;
 }
 
-uint32_t EntryCount() {
-  plat::LockGuard hold(watcher.watchLock);
-  return watcher.table.count;
+uint32_t EntryCount(QueueWatcherState& state) {
+  plat::LockGuard hold(state.watchLock);
+  return state.table.count;
 }
 
 // Adds the change handles of the entries registered since the last time.
-void AppendNewChangeHandles(std::vector<plat::Waitable>* waitList, uint32_t* listed) {
-  uint32_t count = EntryCount();
+void AppendNewChangeHandles(QueueWatcherState& state, std::vector<plat::Waitable>* waitList,
+                            uint32_t* listed) {
+  uint32_t count = EntryCount(state);
   while (*listed < count && *listed < MaxWatchedChangeHandles()) {
-    waitList->push_back(ChangeWaitable(*EntryAt(*listed)));
+    waitList->push_back(ChangeWaitable(*EntryAt(state, *listed)));
     ++*listed;
   }
 }
@@ -51,10 +52,10 @@ bool ReReadEntry(WatchEntry* entry) {
 }
 
 // The time-out of the 9x family: every printer's state from the spooler.
-bool ReReadAll() {
-  uint32_t count = EntryCount();
+bool ReReadAll(QueueWatcherState& state) {
+  uint32_t count = EntryCount(state);
   for (uint32_t k = 0; k < count; ++k) {
-    WatchEntry* entry = EntryAt(k);
+    WatchEntry* entry = EntryAt(state, k);
     if (CheckSpoolerChange(entry) && !AnnounceChange(*entry)) return false;
   }
   return true;
@@ -122,7 +123,7 @@ plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChange
   watcher.queueChangeEvent = queueChangeEvent;
   watcher.stopRequested.store(false);
   watcher.started = true;
-  watcher.thread.reset(plat::StartThread(&QueueWatcherThread, nullptr));
+  watcher.thread.reset(plat::StartThread(&QueueWatcherThread, &watcher));
   if (!watcher.thread) {
     watcher.watchAdded.reset();
     watcher.stopEvent.reset();
@@ -135,35 +136,36 @@ plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChange
   return watcher.thread.get();
 }
 
-uint32_t QueueWatcherThread(void* /*argument*/) {
-  plat::WaitForSingleObject(watcher.stopEvent.get(), plat::kInfinite);
-  if (watcher.stopRequested.load()) return 0;
-  std::vector<plat::Waitable> waitList{watcher.stopEvent.get(), watcher.watchAdded.get()};
+uint32_t QueueWatcherThread(void* argument) {
+  QueueWatcherState& state = *static_cast<QueueWatcherState*>(argument);
+  plat::WaitForSingleObject(state.stopEvent.get(), plat::kInfinite);
+  if (state.stopRequested.load()) return 0;
+  std::vector<plat::Waitable> waitList{state.stopEvent.get(), state.watchAdded.get()};
   uint32_t listed = 0;
   plat::ScopedEvent taken(plat::NewEvent(nullptr, false));
   {
-    plat::LockGuard hold(watcher.watchLock);
-    watcher.changeTaken = taken.get();
+    plat::LockGuard hold(state.watchLock);
+    state.changeTaken = taken.get();
   }
   for (;;) {
     uint32_t result = plat::WaitForMultipleObjects(static_cast<uint32_t>(waitList.size()),
-                                                   waitList.data(), watcher.timeoutMs);
+                                                   waitList.data(), state.timeoutMs);
     if (result == plat::kWaitObject0 || result == plat::kWaitFailed) break;
-    if (watcher.stopRequested.load()) break;
+    if (state.stopRequested.load()) break;
     if (result == plat::kWaitObject0 + 1) {
-      AppendNewChangeHandles(&waitList, &listed);
+      AppendNewChangeHandles(state, &waitList, &listed);
     } else if (result >= plat::kWaitObject0 + 2 && result < waitList.size()) {
-      WatchEntry* entry = EntryAt(result - 2);
+      WatchEntry* entry = EntryAt(state, result - 2);
       if (ReReadEntry(entry) && !AnnounceChange(*entry)) break;
     } else if (result == plat::kWaitTimeout) {
-      if (!ReReadAll()) break;
+      if (!ReReadAll(state)) break;
     } else {
       break;
     }
   }
   {
-    plat::LockGuard hold(watcher.watchLock);
-    watcher.changeTaken = nullptr;
+    plat::LockGuard hold(state.watchLock);
+    state.changeTaken = nullptr;
   }
   return 0;
 }

@@ -74,6 +74,7 @@ uint32_t MaxWatchedChangeHandles();
 // the event loop's queue-change event. Gives the thread (the watcher's, borrowed
 // until StopQueueWatcher), or null with nothing left behind.
 plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChangeEvent);
+// The thread function; its argument is the QueueWatcherState it serves.
 uint32_t QueueWatcherThread(void* argument);
 
 // Registers the printer of the record (its three texts set) and sets its state:

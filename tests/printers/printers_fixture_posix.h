@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "client/app/client_state.h"
 #include "client/app/printer_reports.h"
 #include "client/app/wait_set.h"
 #include "client/printers/inventory.h"
@@ -30,11 +31,7 @@ class PrintersTest : public SettingsTest {
     pelorin::ResetInventoryState();
   }
   void TearDown() override {
-    pelorin::StopPrinterPoll();
-    pelorin::StopQueueWatcher();
-    pelorin::ClearPendingQueueChange();
-    pelorin::ResetWaitSet();
-    pelorin::ResetInventoryState();
+    pelorin::ResetClientForTesting();
     platform_.reset();
     events_.reset();
     SettingsTest::TearDown();
