@@ -110,12 +110,15 @@ TEST_F(RecordUi, EndHandleIsSignalledOnceTheEndFileExists) {
   EXPECT_EQ(plShutdown(), 0);
 
   std::string log = ReadAll(log_);
-  std::string tray = "tray={size=" + std::to_string(sizeof t) +
-                     " hoverText=\"Printer status\" defaultUrl=null menuTurnOnAlertsText=null "
-                     "menuTurnOffAlertsText=null menuTurnOnAlertsUrl=null "
-                     "menuTurnOffAlertsUrl=null menuOpen=null menuExit=null dialogCaption=null "
-                     "dialogQuery=null dialogYes=null dialogNo=null dialogNoInfo=null "
-                     "okButtonText=\"&Yup\" cancelButtonText=null}";
+  // Appended rather than prepended to: GCC 12 sees an overlap that is not there
+  // in const char* + std::string&&.
+  std::string tray = "tray={size=";
+  tray += std::to_string(sizeof t) +
+          " hoverText=\"Printer status\" defaultUrl=null menuTurnOnAlertsText=null "
+          "menuTurnOffAlertsText=null menuTurnOnAlertsUrl=null "
+          "menuTurnOffAlertsUrl=null menuOpen=null menuExit=null dialogCaption=null "
+          "dialogQuery=null dialogYes=null dialogNo=null dialogNoInfo=null "
+          "okButtonText=\"&Yup\" cancelButtonText=null}";
   EXPECT_EQ(log, "plStartupDialog " + tray + " -> 0\nplInit " + tray + " -> handle\nplInit " +
                      tray + " -> handle\nplShutdown -> 0\n");
 }

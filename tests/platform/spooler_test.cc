@@ -149,7 +149,9 @@ TEST_F(SpoolerContract, GetPrinterFollowsTheSizedCallProtocol) {
   auto* info = reinterpret_cast<const spool::PrinterInfo2A*>(buffer.data());
   std::u16string wide(first->pPrinterName);
   ASSERT_EQ(std::strlen(info->pPrinterName), wide.size());
-  if (dir_.honoured()) EXPECT_STREQ(info->pPrinterName, "Alpha");
+  if (dir_.honoured()) {
+    EXPECT_STREQ(info->pPrinterName, "Alpha");
+  }
   EXPECT_TRUE(spool::ClosePrinter(printer));
 }
 
