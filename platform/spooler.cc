@@ -1,7 +1,7 @@
 #include <atomic>
 
-#include "platform/spooler_seams.h"
-#include "platform/spooler_testing.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/testing/spooler_for_testing.h"
 
 namespace plat::spool {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/spool_dir_posix.h"
-#include "platform/spool_watch_posix.h"
-#include "platform/spooler_seams.h"
+#include "platform/internal/spool_dir_posix.h"
+#include "platform/internal/spool_watch_posix.h"
+#include "platform/internal/spooler_seams.h"
 
 namespace plat::spool {
 

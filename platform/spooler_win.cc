@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/spooler_seams.h"
-#include "platform/spooler_testing.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/testing/spooler_for_testing.h"
 
 namespace {
 // Our constants carry the Windows names, which <windows.h> turns into macros:

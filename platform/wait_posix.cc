@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 namespace {

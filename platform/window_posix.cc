@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/events_dir_posix.h"
-#include "platform/window_socket_posix.h"
 #include "platform/handle.h"
+#include "platform/internal/events_dir_posix.h"
+#include "platform/internal/window_socket_posix.h"
 
 namespace plat {
 namespace {

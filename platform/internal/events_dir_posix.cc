@@ -1,4 +1,4 @@
-#include "platform/events_dir_posix.h"
+#include "platform/internal/events_dir_posix.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/registry_file.h"
+#include "platform/internal/registry_file.h"
 
 #include <cstdio>
 

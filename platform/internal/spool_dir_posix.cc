@@ -1,4 +1,4 @@
-#include "platform/spool_dir_posix.h"
+#include "platform/internal/spool_dir_posix.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/spooler_seams.h"
-#include "platform/spooler_testing.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/testing/spooler_for_testing.h"
 
 namespace plat::spool {
 namespace posix {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/command_line.h"
+#include "platform/internal/command_line.h"
 
 namespace plat::testing {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/window_socket_posix.h"
+#include "platform/internal/window_socket_posix.h"
 
 namespace plat::testing {
 namespace {

@@ -9,10 +9,12 @@ set(allowed_client/protocol client/base/ platform/ modules/alert_ui.h)
 set(allowed_client/ui client/base/ platform/ modules/alert_ui.h)
 set(allowed_client/app client/ platform/ modules/alert_ui.h)
 set(allowed_launcher platform/)
-# Public service headers and their implementations may use the internals, never
-# the test seams or the tests.
+# The shipped layer may use its internals; of platform/testing only the headers
+# that declare its own test seams (NAME_for_testing.h), never the test support
+# library or the tests.
 set(allowed_platform platform/)
 set(forbidden_platform platform/testing/)
+set(exempt_platform "^platform/testing/[a-z0-9_]+_for_testing\\.h$")
 set(layers client/base client/printers client/protocol client/ui client/app launcher platform)
 
 # Headers of the operating system that only platform/ may include.
@@ -42,7 +44,7 @@ foreach(layer ${layers})
         endforeach()
         foreach(prefix ${forbidden_${layer}})
           string(FIND "${path}" "${prefix}" at)
-          if(at EQUAL 0)
+          if(at EQUAL 0 AND NOT (DEFINED exempt_${layer} AND path MATCHES "${exempt_${layer}}"))
             set(ok FALSE)
           endif()
         endforeach()

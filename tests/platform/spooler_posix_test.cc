@@ -11,7 +11,7 @@
 #include "platform/event.h"
 #include "platform/handle.h"
 #include "platform/spooler.h"
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 
 namespace {

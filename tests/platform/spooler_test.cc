@@ -9,7 +9,7 @@
 
 #include "platform/handle.h"
 #include "platform/spooler.h"
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 
 class TempSpoolDir {
  public:
