@@ -23,15 +23,13 @@ bool TakeForcedInsufficientBuffer() {
 }
 }  // namespace seams
 
-namespace testing {
-void ForceInsufficientBuffer(int times) {
+void ForceInsufficientBufferForTesting(int times) {
   seamState.forcedInsufficient.store(times > 0 ? times : 0);
 }
 
-void ResetSpoolerSeams() {
+void ResetSpoolerSeamsForTesting() {
   seamState.forcedInsufficient.store(0);
   seams::ResetPlatformSeams();
 }
-}  // namespace testing
 
 }  // namespace plat::spool

@@ -155,11 +155,9 @@ uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
                              reinterpret_cast<wchar_t*>(out), capacity);
 }
 
-namespace testing {
-bool SetSpoolerOverride(const char*) {
+bool SetSpoolerOverrideForTesting(const char*) {
   return false;
 }
-}  // namespace testing
 
 namespace seams {
 void ResetPlatformSeams() {}

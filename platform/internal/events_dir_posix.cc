@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/handle.h"
+#include "platform/testing/events_dir_for_testing.h"
 
 namespace plat::posix {
 namespace {

@@ -246,8 +246,7 @@ std::string AnsiToUtf8(const std::string& text) {
 
 }  // namespace posix
 
-namespace testing {
-bool SetSpoolerOverride(const char* choice) {
+bool SetSpoolerOverrideForTesting(const char* choice) {
   std::lock_guard<std::mutex> hold(posix::overrideState.lock);
   if (choice == nullptr) {
     posix::overrideState.choice.reset();
@@ -256,11 +255,10 @@ bool SetSpoolerOverride(const char* choice) {
   }
   return true;
 }
-}  // namespace testing
 
 namespace seams {
 void ResetPlatformSeams() {
-  testing::SetSpoolerOverride(nullptr);
+  SetSpoolerOverrideForTesting(nullptr);
 }
 }  // namespace seams
 
