@@ -1,5 +1,6 @@
-# Fails when a source file includes a header of a layer above its own, or when
-# code outside the system layer includes an operating-system header.
+# Fails when a source file includes a header of a layer above its own, when code
+# outside the system layer includes an operating-system header or the layer's
+# internals, or when the shipped layer includes test support.
 #   cmake -DROOT=<source dir> -P check_includes.cmake
 
 # Each layer with what it may include besides itself (prefixes of include paths).
@@ -15,6 +16,10 @@ set(allowed_launcher platform/)
 set(allowed_platform platform/)
 set(forbidden_platform platform/testing/)
 set(exempt_platform "^platform/testing/[a-z0-9_]+_for_testing\\.h$")
+# Shipped code outside the layer never uses test support.
+foreach(layer client/base client/printers client/protocol client/ui client/app launcher)
+  set(forbidden_${layer} platform/testing/)
+endforeach()
 set(layers client/base client/printers client/protocol client/ui client/app launcher platform)
 
 # Headers of the operating system that only platform/ may include.
@@ -60,6 +65,20 @@ foreach(layer ${layers})
         endforeach()
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# The internals of the system layer are its own: outside platform/ only the
+# layer's unit tests (tests/platform) include them.
+file(GLOB_RECURSE outside RELATIVE ${ROOT} ${ROOT}/client/*.h ${ROOT}/client/*.cc
+     ${ROOT}/launcher/*.h ${ROOT}/launcher/*.cc ${ROOT}/modules/*.h ${ROOT}/modules/*.cc
+     ${ROOT}/tests/*.h ${ROOT}/tests/*.cc)
+list(FILTER outside EXCLUDE REGEX "^tests/platform/")
+foreach(source ${outside})
+  file(STRINGS ${ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/internal/")
+  foreach(line ${lines})
+    string(REGEX REPLACE ".*\"(platform/internal/[^\"]+)\".*" "\\1" path "${line}")
+    list(APPEND problems "${source}: includes \"${path}\", an internal of the system layer")
   endforeach()
 endforeach()
 
