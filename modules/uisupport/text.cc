@@ -69,11 +69,4 @@ std::string Hex(const unsigned char* bytes, size_t count) {
   return out;
 }
 
-uint32_t Fnv1a32(const unsigned char* bytes, size_t count) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < count; ++i)
-    h = (h ^ bytes[i]) * 16777619u;
-  return h;
-}
-
 }  // namespace uisupport
