@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/clock.h"
+
 namespace plat::testing {
 
 struct Child {
@@ -103,14 +105,14 @@ Child* StartChild(const ChildSpec& setup) {
 }
 
 bool WaitChild(Child* child, uint32_t timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint64_t deadline = GetTickCount() + timeoutMs;
   while (!Reap(child, WNOHANG)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (GetTickCount() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // The streams may stay open in a program the child started; wait a little only.
-  auto drain = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
-  while (child->openStreams.load() > 0 && std::chrono::steady_clock::now() < drain) {
+  uint64_t drain = GetTickCount() + 2000;
+  while (child->openStreams.load() > 0 && GetTickCount() < drain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
