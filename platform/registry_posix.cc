@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/handle.h"
-#include "platform/registry_file.h"
+#include "platform/internal/registry_file.h"
 
 namespace plat::reg {
 

@@ -1,4 +1,4 @@
-#include "platform/spool_watch_posix.h"
+#include "platform/internal/spool_watch_posix.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat::spool::posix {
 namespace {

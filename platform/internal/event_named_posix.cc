@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/event.h"
-#include "platform/event_posix.h"
-#include "platform/events_dir_posix.h"
-#include "platform/handle_posix.h"
+#include "platform/internal/event_posix.h"
+#include "platform/internal/events_dir_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 
