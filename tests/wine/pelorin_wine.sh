@@ -2,8 +2,9 @@
 # Pelorin.exe in the Wine prefix of the run (WINEPREFIX, WINEDEBUG set by ./dev)
 # against statusd.exe on loopback, with its settings in HKLM and the recording
 # alert UI module: the opening sequence, an alert with its driver icon, a program
-# started on the server's request, power notices through the hidden window, a
-# second client replacing the first, and QUIT ending the client with exit code 0.
+# started on the server's request (found on PATH, not in the working directory),
+# power notices through the hidden window, a second client replacing the first,
+# and QUIT ending the client with exit code 0.
 #
 # Wine's output goes to files only: a Wine service started by one of these calls
 # would hold a pipe open, and a reader waiting on it would never see its end.
@@ -62,13 +63,23 @@ RECORDUI_LOG=$(windows_path "$WORK/ui.log")
 PELORIN_RECORD_FILE=$(windows_path "$WORK/record.txt")
 export RECORDUI_LOG PELORIN_RECORD_FILE
 
+# The program that APPNAMENPARAMS names by its bare name: the patcher stand-in in a
+# directory that Wine puts first on PATH, and another program of the same name in
+# the client's working directory, which must not start (it would exit without
+# writing the record).
+mkdir programs
+cp "$PATCHER" programs/pelorin_probe.exe
+cp "$SENDER" pelorin_probe.exe
+WINEPATH=$(windows_path "$WORK/programs")
+export WINEPATH
+
 # The server's side: each expect bounds its own wait, and the script ends with
 # QUIT, after which statusd ends (--once).
 cat >script.txt <<EOF
 expect GET ALERTS_ON_OFF 30
 alert show Id=7 Severity=ERROR NotifyBy=POP-UP_SYSTRAY PrinterName=Office "DriverName=Laser 5" "ShortDescription=Paper jam" Caption=Office
 expect GET ICON 20
-run "$(windows_path "$PATCHER")" one "two three"
+run pelorin_probe one "two three"
 expect APM SUSPEND 40
 expect APM RESUME 40
 expect GET ALERTS_ON_OFF 40
@@ -112,16 +123,17 @@ else
   fail "no plShow"
 fi
 
-# APPNAMENPARAMS: the program starts with its arguments, and the trace line is
-# on the client's standard output.
+# APPNAMENPARAMS: the program on PATH starts with the command line as sent, and
+# the trace line is on the client's standard output.
 if wait_for 'argc=' record.txt 30; then
   tr -d '\r' <record.txt >record.lf
-  grep -qx 'argv\[1\]=one' record.lf && grep -qx 'argv\[2\]=two three' record.lf ||
+  grep -qx 'argv\[0\]=pelorin_probe' record.lf && grep -qx 'argv\[1\]=one' record.lf &&
+    grep -qx 'argv\[2\]=two three' record.lf ||
     fail "started program's arguments: $(grep '^argv' record.lf)"
 else
-  fail "the program named by APPNAMENPARAMS did not start"
+  fail "the program on PATH named by APPNAMENPARAMS did not start"
 fi
-tr -d '\r' <client.out | grep -q '^RecvAppNameAndParams: sent string: ".*patcher.*" one "two three"$' ||
+tr -d '\r' <client.out | grep -q '^RecvAppNameAndParams: sent string: pelorin_probe one "two three"$' ||
   fail "trace line on standard output: $(cat client.out)"
 
 # Power notices sent to the hidden window, as the system would send them.
