@@ -8,6 +8,7 @@
 #include "client/app/wait_set.h"
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
+#include "client/base/system_calls.h"
 #include "client/printers/inventory.h"
 #include "client/printers/printer_poll.h"
 #include "client/printers/queue_watcher.h"
@@ -33,6 +34,7 @@ void ResetClientForTesting() {
   ResetClientState();
   ResetProtocolOps();
   ResetAllocationFailures();
+  ResetSystemCallsForTesting();
 }
 
 }  // namespace pelorin

@@ -6,6 +6,7 @@
 //
 //   base      ClientState          process_state.h    stop request, "/auto", replaced instance
 //             allocation seam      allocation.h       allocations made to fail (tests)
+//             SystemCalls          system_calls.h     the connection driver's system calls
 //   protocol  ProtocolOps          protocol_ops.h     receive, wait, MaxBlock, GET ICON
 //   ui        AlertUi              alert_ui.h         the module, its entry points, uiHandle
 //             AlertUiSettings      alert_ui_module.h  UIEnabled and ExitwUI in memory

@@ -9,6 +9,7 @@
 #include "client/app/event_loop.h"
 #include "client/base/process_state.h"
 #include "client/base/settings.h"
+#include "client/base/system_calls.h"
 #include "client/app/shutdown_watcher.h"
 #include "client/app/wait_set.h"
 #include "client/printers/printer_poll.h"
@@ -71,7 +72,7 @@ void ResetConnectionState() {
 
 int CheckSingleInstance(const char* host, uint16_t port) {
   std::string name = InstanceEventName(host, port);
-  plat::Event instanceEvent = plat::NewEvent(name.c_str(), false, nullptr);
+  plat::Event instanceEvent = Sys().newEvent(name.c_str(), false, nullptr);
   std::string replyName = ReplyEventName(name);
   ReleaseReplyEventName();
   connectionState.replyEventName = CopyText(replyName.c_str()).release();
@@ -81,7 +82,7 @@ int CheckSingleInstance(const char* host, uint16_t port) {
 
   // The reply event is held before the running client is asked, so that an answer
   // given at once is not lost with its last holder.
-  plat::ScopedEvent reply(plat::NewEvent(replyName.c_str(), false, nullptr));
+  plat::ScopedEvent reply(Sys().newEvent(replyName.c_str(), false, nullptr));
   plat::SetEvent(instanceEvent);
   uint32_t wait = plat::kWaitFailed;
   if (reply) wait = plat::WaitForSingleObject(reply.get(), kInstanceReplyWaitMs);
@@ -96,10 +97,10 @@ int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
   if (address == plat::net::kInaddrNone && !plat::net::ResolveHostIpv4(host, &address)) {
     return kErrHostNotFound;
   }
-  Socket socket = plat::net::OpenTcpSocket();
+  Socket socket = Sys().openTcpSocket();
   if (socket == plat::net::kInvalidSocket) return kErrNoSocket;
-  if (plat::net::Connect(socket, address, plat::net::HostToNet16(port)) != 0) {
-    plat::net::CloseSocket(socket);
+  if (Sys().connect(socket, address, plat::net::HostToNet16(port)) != 0) {
+    Sys().closeSocket(socket);
     // The watchers run while the client waits, so their events end the wait.
     ReportPrinters(plat::net::kInvalidSocket);
     ReportQueues(plat::net::kInvalidSocket, nullptr);
@@ -107,7 +108,7 @@ int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
   }
   int result = OpeningSequence(socket, instance);
   CloseConnection(socket, true);
-  plat::net::CloseSocket(socket);
+  Sys().closeSocket(socket);
   return result;
 }
 

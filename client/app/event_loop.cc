@@ -4,6 +4,7 @@
 #include <new>
 
 #include "client/base/result_codes.h"
+#include "client/base/system_calls.h"
 #include "client/ui/alert_ui_module.h"
 #include "client/app/connection.h"
 #include "client/base/process_state.h"
@@ -31,7 +32,7 @@ constexpr uint64_t kDrainTimeMs = 5000;
 void AnswerNewerInstance() {
   ConnectionState& connection = Connection();
   if (connection.replyEventName != nullptr) {
-    plat::ScopedEvent reply(plat::NewEvent(connection.replyEventName, false));
+    plat::ScopedEvent reply(Sys().newEvent(connection.replyEventName, false, nullptr));
     if (reply) plat::SetEvent(reply.get());
     ReleaseReplyEventName();
   }
@@ -93,18 +94,18 @@ int ServeSlot(unsigned slot, Socket socket, bool* done) {
 }  // namespace
 
 int LeaveEventSelect(Socket socket, plat::Event event) {
-  if (plat::net::EventSelect(socket, event, 0) != 0) return -1;
-  if (plat::net::SetNonBlocking(socket, false) != 0) return -1;
+  if (Sys().eventSelect(socket, event, 0) != 0) return -1;
+  if (Sys().setNonBlocking(socket, false) != 0) return -1;
   return 0;
 }
 
 void CloseConnection(Socket socket, bool hard) {
   if (hard) {
-    plat::net::SetLinger(socket, false, 0);
-    plat::net::Shutdown(socket, plat::net::kShutdownBoth);
+    Sys().setLinger(socket, false, 0);
+    Sys().shutdown(socket, plat::net::kShutdownBoth);
     return;
   }
-  if (plat::net::Shutdown(socket, plat::net::kShutdownSend) != 0) {
+  if (Sys().shutdown(socket, plat::net::kShutdownSend) != 0) {
     CloseConnection(socket, true);
     return;
   }
@@ -115,15 +116,15 @@ void CloseConnection(Socket socket, bool hard) {
   for (int i = 0; i < kDrainReceives; ++i) {
     uint64_t now = plat::GetTickCount();
     if (now >= deadline) break;
-    if (plat::net::WaitReadable(socket, static_cast<uint32_t>(deadline - now)) != 1) break;
-    if (plat::net::Recv(socket, scratch.get(), kDrainBufferSize) <= 0) break;
+    if (Sys().waitReadable(socket, static_cast<uint32_t>(deadline - now)) != 1) break;
+    if (Sys().recv(socket, scratch.get(), kDrainBufferSize) <= 0) break;
   }
 }
 
 int ReadNetworkEvents(Socket socket) {
   plat::Event event = TheWaitSet().events[kSlotSocketEvent].get();
   plat::net::NetworkEvents events{};
-  if (plat::net::EnumNetworkEvents(socket, event, &events) != 0) return kErrNetworkEvents;
+  if (Sys().enumNetworkEvents(socket, event, &events) != 0) return kErrNetworkEvents;
   if (LeaveEventSelect(socket, event) != 0) return kErrLeaveEventSelect;
   if (events.events & plat::net::kFdClose) {
     int error = events.errors[plat::net::kFdCloseBit];
@@ -155,11 +156,11 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
       ++count;
     }
     if (!connected && count == 1) return kErrNothingToWaitFor;
-    if (connected && plat::net::EventSelect(socket, socketEvent,
-                                            plat::net::kFdRead | plat::net::kFdClose) != 0) {
+    if (connected &&
+        Sys().eventSelect(socket, socketEvent, plat::net::kFdRead | plat::net::kFdClose) != 0) {
       return kErrEventSelect;
     }
-    uint32_t wait = plat::WaitForMultipleObjects(count, handles, timeoutMs);
+    uint32_t wait = Sys().waitForMultipleObjects(count, handles, timeoutMs);
     bool served = wait < count;
     if (connected && !(served && slots[wait] == kSlotSocketEvent)) {
       if (LeaveEventSelect(socket, socketEvent) != 0) return kErrLeaveEventSelect;

@@ -2,6 +2,7 @@
 
 #include "client/app/wait_set.h"
 #include "client/base/result_codes.h"
+#include "client/base/system_calls.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -43,7 +44,7 @@ plat::Thread StartShutdownWatcher(plat::Instance instance, plat::Event suspendEv
   watcher.instance = instance;
   watcher.suspendEvent = suspendEvent;
   watcher.resumeEvent = resumeEvent;
-  if (!watcher.thread) watcher.thread.reset(plat::StartThread(ShutdownWatcherThread, &watcher));
+  if (!watcher.thread) watcher.thread.reset(Sys().startThread(ShutdownWatcherThread, &watcher));
   return watcher.thread.get();
 }
 

@@ -1,5 +1,6 @@
 #include "client/app/wait_set.h"
 
+#include "client/base/system_calls.h"
 #include "client/ui/alert_ui.h"
 #include "platform/event.h"
 
@@ -31,7 +32,7 @@ void ResetWaitSet() {
 plat::Event EnsureEvent(unsigned slot) {
   if (slot >= kWaitSlotCount) return nullptr;
   plat::ScopedEvent& event = waitSet.events[slot];
-  if (event.get() == nullptr) event.reset(plat::NewEvent(nullptr, false));
+  if (event.get() == nullptr) event.reset(Sys().newEvent(nullptr, false, nullptr));
   return event.get();
 }
 

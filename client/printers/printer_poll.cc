@@ -1,6 +1,7 @@
 #include "client/printers/printer_poll.h"
 
 #include "client/printers/inventory.h"
+#include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -39,11 +40,11 @@ bool ListsDiffer(const PrinterList* before, const PrinterList* now) {
 
 plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent) {
   if (poll.thread || intervalSeconds == 0) return poll.thread.get();
-  poll.stopEvent.reset(plat::NewEvent(nullptr, false));
+  poll.stopEvent.reset(Sys().newEvent(nullptr, false, nullptr));
   if (!poll.stopEvent) return nullptr;
   poll.intervalSeconds = intervalSeconds;
   poll.listEvent = listEvent;
-  poll.thread.reset(plat::StartThread(&PrinterPollThread, &poll));
+  poll.thread.reset(Sys().startThread(&PrinterPollThread, &poll));
   if (!poll.thread) poll = PrinterPollState{};
   return poll.thread.get();
 }

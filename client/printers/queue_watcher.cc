@@ -6,6 +6,7 @@
 #include "client/printers/inventory.h"
 #include "client/printers/job_events.h"
 #include "client/base/ansi_conversion.h"
+#include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
 
@@ -114,8 +115,8 @@ uint32_t MaxWatchedChangeHandles() {
 
 plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChangeEvent) {
   watcher.timeoutMs = TimeoutFor(intervalSeconds);
-  watcher.watchAdded.reset(plat::NewEvent(nullptr, false));
-  if (watcher.watchAdded) watcher.stopEvent.reset(plat::NewEvent(nullptr, false));
+  watcher.watchAdded.reset(Sys().newEvent(nullptr, false, nullptr));
+  if (watcher.watchAdded) watcher.stopEvent.reset(Sys().newEvent(nullptr, false, nullptr));
   if (!watcher.stopEvent) {
     watcher.watchAdded.reset();
     return nullptr;
@@ -123,7 +124,7 @@ plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChange
   watcher.queueChangeEvent = queueChangeEvent;
   watcher.stopRequested.store(false);
   watcher.started = true;
-  watcher.thread.reset(plat::StartThread(&QueueWatcherThread, &watcher));
+  watcher.thread.reset(Sys().startThread(&QueueWatcherThread, &watcher));
   if (!watcher.thread) {
     watcher.watchAdded.reset();
     watcher.stopEvent.reset();
