@@ -69,11 +69,11 @@ foreach(layer ${layers})
 endforeach()
 
 # The internals of the system layer are its own: outside platform/ only the
-# layer's unit tests (tests/platform) include them.
+# layer's unit tests (tests/platform) and the fuzz targets (tests/fuzz) include them.
 file(GLOB_RECURSE outside RELATIVE ${ROOT} ${ROOT}/client/*.h ${ROOT}/client/*.cc
      ${ROOT}/launcher/*.h ${ROOT}/launcher/*.cc ${ROOT}/modules/*.h ${ROOT}/modules/*.cc
      ${ROOT}/tests/*.h ${ROOT}/tests/*.cc)
-list(FILTER outside EXCLUDE REGEX "^tests/platform/")
+list(FILTER outside EXCLUDE REGEX "^tests/(platform|fuzz)/")
 foreach(source ${outside})
   file(STRINGS ${ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/internal/")
   foreach(line ${lines})

@@ -1,0 +1,216 @@
+// The receive side: bytes from the server through the framing, the dispatcher
+// and every handler (alerts with their icons, tray texts, BINARY sequences),
+// over a scripted socket and an alert UI that reads every record it is given.
+//
+// The first four bytes choose how the rest arrives:
+//   0  the most bytes one receive gives (0: as many as there is room for)
+//   1  bits 0-3: every n-th receive first reports that it would block (0: never);
+//      bit 4: the wait after it finds the connection closed instead of data;
+//      bit 5: GET ICON's send fails; bit 6: the stream ends with a reset, not a close
+//   2  MaxBlock in thousands of bytes
+//   3  the allocation, counted from 1, that fails (0: none)
+// and the rest is what the server sends.
+#include <cstring>
+
+#include "client/app/client_state.h"
+#include "client/app/commands.h"
+#include "client/base/allocation.h"
+#include "client/base/process_state.h"
+#include "client/base/result_codes.h"
+#include "client/base/system_calls.h"
+#include "client/protocol/framing.h"
+#include "client/protocol/protocol_ops.h"
+#include "client/ui/alert_ui.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace pelorin::fuzz {
+namespace {
+
+constexpr plat::net::Socket kSocket = 7;
+constexpr size_t kControlBytes = 4;
+
+struct Stream {
+  const uint8_t* bytes = nullptr;
+  size_t left = 0;
+  size_t piece = 0;
+  unsigned blockEvery = 0;
+  bool waitFindsClose = false;
+  bool iconSendFails = false;
+  bool endsWithReset = false;
+  uint32_t maxBlock = 0;
+  unsigned receives = 0;
+  bool blocked = false;  // the last receive would have blocked: data follows
+  int lastError = 0;
+};
+Stream stream;
+// Sums of what was read, so that the reads are not left out.
+volatile size_t seen = 0;
+
+int Receive(plat::net::Socket socket, char* buffer, int length) {
+  FUZZ_CHECK(socket == kSocket && buffer != nullptr && length > 0);
+  ++stream.receives;
+  if (!stream.blocked && stream.blockEvery != 0 && stream.receives % stream.blockEvery == 0) {
+    stream.blocked = true;
+    stream.lastError = plat::net::kWsaEWouldBlock;
+    return plat::net::kSocketError;
+  }
+  stream.blocked = false;
+  if (stream.left == 0) {
+    if (!stream.endsWithReset) return 0;
+    stream.lastError = plat::net::kWsaEConnReset;
+    return plat::net::kSocketError;
+  }
+  size_t n = stream.left < static_cast<size_t>(length) ? stream.left : static_cast<size_t>(length);
+  if (stream.piece != 0 && n > stream.piece) n = stream.piece;
+  // The whole room must be there, though the code may not rely on what it holds.
+  volatile char* last = buffer + length - 1;
+  *last = *last;
+  std::memcpy(buffer, stream.bytes, n);
+  stream.bytes += n;
+  stream.left -= n;
+  return static_cast<int>(n);
+}
+
+int LastError() {
+  return stream.lastError;
+}
+
+int Wait(plat::net::Socket, uint32_t) {
+  return stream.waitFindsClose ? 0 : 1;
+}
+
+uint32_t MaxBlock() {
+  return stream.maxBlock;
+}
+
+size_t TextLength(const pl_char16* text) {
+  size_t n = 0;
+  if (text != nullptr) {
+    while (text[n] != 0)
+      ++n;
+  }
+  return n;
+}
+
+int SendGetIcon(plat::net::Socket, const char16_t* driverName) {
+  FUZZ_CHECK(driverName != nullptr);
+  seen = seen + TextLength(driverName);
+  return stream.iconSendFails ? kErrIconRequestLine : 0;
+}
+
+bool StartNothing(const char*, char* commandLine, const char*, plat::ProcessInfo*) {
+  FUZZ_CHECK(commandLine != nullptr);
+  seen = seen + std::strlen(commandLine);
+  return false;
+}
+
+// The alert UI: every text of a record is read to its end, every icon byte once.
+int PL_CALL Show(int32_t, const AlertRecord* alert) {
+  FUZZ_CHECK(alert != nullptr && alert->iconLength >= 0);
+  for (const pl_char16* text :
+       {alert->printerName, alert->driverName, alert->portName, alert->shortDescription,
+        alert->longDescription, alert->alertUrlText, alert->alertUrl, alert->suppliesStatusUrlText,
+        alert->suppliesStatusUrl, alert->orderSuppliesUrlText, alert->orderSuppliesUrl,
+        alert->deviceStatusUrlText, alert->deviceStatusUrl, alert->helpUrlText, alert->helpUrl,
+        alert->caption, alert->severityText}) {
+    seen = seen + TextLength(text);
+  }
+  FUZZ_CHECK(alert->iconBytes != nullptr || alert->iconLength == 0);
+  for (int32_t i = 0; i < alert->iconLength; ++i)
+    seen = seen + alert->iconBytes[i];
+  return 1;
+}
+
+int PL_CALL Retract(int32_t) {
+  return 1;
+}
+
+void ReadTrayRecord(const SysTrayTextRecord* record) {
+  FUZZ_CHECK(record != nullptr && record->size == sizeof(SysTrayTextRecord));
+  for (const pl_char16* text :
+       {record->hoverText, record->defaultUrl, record->menuTurnOnAlertsText,
+        record->menuTurnOffAlertsText, record->menuTurnOnAlertsUrl, record->menuTurnOffAlertsUrl,
+        record->menuOpen, record->menuExit, record->dialogCaption, record->dialogQuery,
+        record->dialogYes, record->dialogNo, record->dialogNoInfo, record->okButtonText,
+        record->cancelButtonText}) {
+    seen = seen + TextLength(text);
+  }
+}
+
+// Any positive value stands for the UI's waitable; nothing waits on it here.
+intptr_t PL_CALL Init(const SysTrayTextRecord* record) {
+  ReadTrayRecord(record);
+  return 1;
+}
+
+// No choice: a choice would be written to the registry.
+int PL_CALL StartupDialog(const SysTrayTextRecord* record) {
+  ReadTrayRecord(record);
+  return -1;
+}
+
+int PL_CALL Shutdown() {
+  return -1;
+}
+
+int PL_CALL ChangeSysTrayIcon(int) {
+  return 1;
+}
+
+void UseScriptedConnection(const uint8_t* data, size_t size) {
+  stream = Stream{};
+  stream.piece = data[0];
+  stream.blockEvery = data[1] & 0x0F;
+  stream.waitFindsClose = (data[1] & 0x10) != 0;
+  stream.iconSendFails = (data[1] & 0x20) != 0;
+  stream.endsWithReset = (data[1] & 0x40) != 0;
+  stream.maxBlock = data[2] * 1000u;
+  stream.bytes = data + kControlBytes;
+  stream.left = size - kControlBytes;
+  Ops() = ProtocolOps{&Receive, &LastError, &Wait, &MaxBlock, &SendGetIcon};
+
+  SystemCalls calls = PlatformSystemCalls();
+  calls.startProcess = &StartNothing;
+  SetSystemCallsForTesting(calls);
+
+  AlertUi& ui = GetAlertUi();
+  ui.uiHandle = 1;
+  ui.plInit = &Init;
+  ui.plStartupDialog = &StartupDialog;
+  ui.plShutdown = &Shutdown;
+  ui.plShow = &Show;
+  ui.plRetract = &Retract;
+  ui.plChangeSysTrayIcon = &ChangeSysTrayIcon;
+
+  if (data[3] != 0) FailAllocations(data[3] - 1, 1);
+}
+
+bool IsResultCode(int code) {
+  for (const ResultCode& known : kResultCodes) {
+    if (known.number == code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace pelorin::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pelorin;
+  if (size < fuzz::kControlBytes) return 0;
+  ResetClientForTesting();
+  fuzz::UseScriptedConnection(data, size);
+  // The serving loop's part: read what has arrived until the connection ends.
+  char buffer[kLineBufferSize];
+  for (size_t round = 0; round <= size; ++round) {
+    int result = RecvCommands(fuzz::kSocket, buffer, kLineBufferSize, 0);
+    if (State().stopRequested) break;
+    FUZZ_CHECK(result <= 0);
+    if (result < 0) {
+      FUZZ_CHECK(fuzz::IsResultCode(result));
+      break;
+    }
+  }
+  ResetClientForTesting();
+  return 0;
+}
