@@ -15,10 +15,20 @@ std::string Number(double v) {
   return text;
 }
 
-std::string Cell(const Spread& s) {
+// Counts stay whole numbers.
+std::string Figure(const Spread& s, double v) {
+  for (double run : s.runs) {
+    if (run != static_cast<double>(static_cast<long long>(run))) return Number(v);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", v);
+  return text;
+}
+
+std::string Cell(const Spread& s, const char* dash) {
   if (!s.known) return "n/a";
-  if (s.runs.size() < 2) return Number(s.median);
-  return Number(s.median) + " (" + Number(s.min) + "-" + Number(s.max) + ")";
+  if (s.runs.size() < 2) return Figure(s, s.median);
+  return Figure(s, s.median) + " (" + Figure(s, s.min) + dash + Figure(s, s.max) + ")";
 }
 
 bool HasRatio(const Row& row) {
@@ -72,8 +82,8 @@ std::string TextTable(const Report& report) {
   std::ostringstream out;
   out << Pad("measurement", width) << Pad("project", 28) << Pad("baseline", 28) << "ratio\n";
   for (const Row& row : report.rows) {
-    out << Pad(row.label, width) << Pad(Cell(row.project), 28) << Pad(Cell(row.baseline), 28)
-        << Ratio(row) << "\n";
+    out << Pad(row.label, width) << Pad(Cell(row.project, "-"), 28)
+        << Pad(Cell(row.baseline, "-"), 28) << Ratio(row) << "\n";
   }
   return out.str();
 }
@@ -82,8 +92,8 @@ std::string MarkdownTable(const Report& report) {
   std::ostringstream out;
   out << "| measurement | project | baseline | ratio |\n|---|---|---|---|\n";
   for (const Row& row : report.rows) {
-    out << "| " << row.label << " | " << Cell(row.project) << " | " << Cell(row.baseline) << " | "
-        << Ratio(row) << " |\n";
+    out << "| " << row.label << " | " << Cell(row.project, "–") << " | " << Cell(row.baseline, "–")
+        << " | " << Ratio(row) << " |\n";
   }
   return out.str();
 }
