@@ -1,0 +1,136 @@
+// The module's entry points called in this process: without a session bus, with
+// a bus that never answers, and on a bus with nothing but the module and the test.
+#include "modules/alert_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/module_handle.h"
+#include "platform/process.h"
+#include "tests/client_scenario/scripted_server.h"
+#include "tests/desktopui/desktop.h"
+
+#define TXT(s) reinterpret_cast<const pl_char16*>(u##s)
+
+namespace desktoptest {
+namespace {
+
+constexpr uint32_t kGiveUpMs = 10000;
+
+SysTrayTextRecord Texts() {
+  SysTrayTextRecord t{};
+  t.size = sizeof t;
+  t.hoverText = TXT("Printers");
+  t.defaultUrl = TXT("http://127.0.0.1:1/");
+  t.menuTurnOffAlertsText = TXT("Alerts o&ff");
+  t.menuTurnOffAlertsUrl = TXT("http://127.0.0.1:1/off");
+  t.menuExit = TXT("E&xit");
+  t.okButtonText = TXT("&Yup");
+  t.cancelButtonText = TXT("&Nah");
+  return t;
+}
+
+class DesktopUiModule : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    plShutdown();
+    StopDesktop(&d, HasFailure());
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      plat::SetEnvVar(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
+  }
+  // NAME=value entries, put back at the end of the test.
+  void UseEnvironment(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+      std::string name = entry.substr(0, entry.find('='));
+      std::string old;
+      saved_.emplace_back(name,
+                          plat::GetEnvVar(name.c_str(), &old) ? std::optional(old) : std::nullopt);
+      plat::SetEnvVar(name.c_str(), entry.substr(name.size() + 1).c_str());
+    }
+  }
+  void UseBus(const std::string& address) {
+    UseEnvironment({"DBUS_SESSION_BUS_ADDRESS=" + address});
+  }
+  SysTrayTextRecord texts = Texts();
+  Desktop d;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(DesktopUiModule, WithoutASessionBusNothingStartsAndNothingWaits) {
+  UseBus("unix:path=/nonexistent/pelorin-test/bus");
+  EXPECT_EQ(plInit(&texts), 0);
+  EXPECT_EQ(plStartupDialog(&texts), -1);
+  AlertRecord alert{};
+  alert.alertId = 3;
+  EXPECT_EQ(plShow(3, &alert), 0);
+  EXPECT_EQ(plRetract(3), 0);
+  EXPECT_EQ(plChangeSysTrayIcon(0), 0);
+  EXPECT_EQ(plShutdown(), 0) << "the last choice was alerts off";
+}
+
+TEST_F(DesktopUiModule, ABusThatNeverAnswersIsGivenUp) {
+  // The listener accepts connections into its backlog and never says a word.
+  scenario::Listener silent;
+  ASSERT_TRUE(scenario::StartListener(&silent));
+  UseBus("tcp:host=127.0.0.1,port=" + std::to_string(silent.port));
+  uint64_t start = plat::GetTickCount();
+  EXPECT_EQ(plInit(&texts), 0);
+  EXPECT_EQ(plStartupDialog(&texts), -1);
+  EXPECT_LT(plat::GetTickCount() - start, kGiveUpMs);
+  scenario::StopListener(&silent);
+}
+
+TEST_F(DesktopUiModule, ExitInTheMenuEndsTheUiAndPlInitStartsItAfresh) {
+  if (!MissingPrograms().empty()) GTEST_SKIP() << "not on this machine: " << MissingPrograms();
+  std::string why;
+  ASSERT_TRUE(StartBus(&d, "module", &why)) << why;
+  UseEnvironment(DesktopEnvironment(d));
+
+  intptr_t value = plInit(&texts);
+  ASSERT_GT(value, 0);
+  plat::Handle ended = plat::WrapModuleHandle(value);
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(plat::WaitForSingleObject(ended, 0), plat::kWaitTimeout);
+  // Without a watcher and a notification server the item is still served, and an
+  // alert neither fails nor waits.
+  std::string item = WaitForNameLike(d.probe, "org.kde.StatusNotifierItem-", kDesktopWaitMs);
+  ASSERT_FALSE(item.empty());
+  AlertRecord alert{};
+  alert.caption = TXT("Nobody shows this");
+  EXPECT_EQ(plShow(1, &alert), 0);
+
+  std::vector<MenuLine> menu;
+  ASSERT_TRUE(MenuLines(d.probe, item, &menu));
+  ASSERT_EQ(menu.size(), 4u);
+  EXPECT_EQ(menu[1].label, "Alerts o_ff");
+  EXPECT_TRUE(menu[2].separator);
+  EXPECT_EQ(menu[3].label, "E_xit");
+  ASSERT_TRUE(ClickMenu(d.probe, item, menu[1].id));
+  EXPECT_EQ(WaitForOpened(d, 1, kDesktopWaitMs),
+            std::vector<std::string>{"http://127.0.0.1:1/off"});
+  EXPECT_EQ(plat::WaitForSingleObject(ended, 0), plat::kWaitTimeout);
+  ASSERT_TRUE(ClickMenu(d.probe, item, menu[3].id));
+  EXPECT_EQ(plat::WaitForSingleObject(ended, kDesktopWaitMs), plat::kWaitObject0);
+  EXPECT_EQ(plShutdown(), 0) << "alerts were turned off in the menu";
+  plat::CloseHandle(ended);
+
+  plChangeSysTrayIcon(1);
+  value = plInit(&texts);
+  ASSERT_GT(value, 0);
+  ended = plat::WrapModuleHandle(value);
+  EXPECT_EQ(plat::WaitForSingleObject(ended, 200), plat::kWaitTimeout);
+  EXPECT_EQ(plShutdown(), 1);
+  EXPECT_EQ(plat::WaitForSingleObject(ended, 0), plat::kWaitObject0);
+  plat::CloseHandle(ended);
+}
+
+}  // namespace
+}  // namespace desktoptest
