@@ -1,7 +1,5 @@
 #include "modules/desktopui/question.h"
 
-#include <chrono>
-
 #include "modules/desktopui/session_bus.h"
 
 namespace desktopui {
@@ -23,24 +21,6 @@ int OnSignal(sd_bus_message* m, void* data, sd_bus_error*) {
   return 0;
 }
 
-uint64_t NowUsec() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Serves the bus until the answer comes or the time is up.
-void AwaitAnswer(sd_bus* bus, Asking* q, uint32_t timeoutMs) {
-  uint64_t deadline = NowUsec() + uint64_t{timeoutMs} * 1000;
-  while (!q->done) {
-    int r = sd_bus_process(bus, nullptr);
-    if (r < 0) return;
-    if (r > 0) continue;
-    uint64_t now = NowUsec();
-    if (now >= deadline || sd_bus_wait(bus, deadline - now) < 0) return;
-  }
-}
-
 int Ask(sd_bus* bus, const TrayTexts& texts, uint32_t timeoutMs) {
   Asking q;
   sd_bus_slot* signals = nullptr;
@@ -56,7 +36,7 @@ int Ask(sd_bus* bus, const TrayTexts& texts, uint32_t timeoutMs) {
   if (r >= 0) r = sd_bus_call(bus, call, 0, &error, &reply);
   if (r >= 0) r = ReadNotifyReply(reply, &q.id);
   if (r >= 0) {
-    AwaitAnswer(bus, &q, timeoutMs);
+    ServeUntil(bus, timeoutMs, [&q] { return q.done; });
     CloseNotification(bus, q.id);
   } else {
     Say("the start-up question could not be asked: " + CallFailure(r, &error));

@@ -1,9 +1,10 @@
 #include "modules/desktopui/session_bus.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/clock.h"
 
 namespace desktopui {
 namespace {
@@ -14,28 +15,6 @@ std::string SessionBusAddress() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && *runtime == '/') return std::string("unix:path=") + runtime + "/bus";
   return "";
-}
-
-uint64_t NowUsec() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Until the greeting is answered, within the call time-out.
-int AwaitReady(sd_bus* bus) {
-  uint64_t deadline = NowUsec() + kCallTimeoutUsec;
-  int r;
-  while ((r = sd_bus_is_ready(bus)) == 0) {
-    r = sd_bus_process(bus, nullptr);
-    if (r < 0) return r;
-    if (r > 0) continue;
-    uint64_t now = NowUsec();
-    if (now >= deadline) return -ETIMEDOUT;
-    r = sd_bus_wait(bus, deadline - now);
-    if (r < 0) return r;
-  }
-  return r;
 }
 
 }  // namespace
@@ -52,17 +31,32 @@ sd_bus* OpenSessionBus(std::string* why) {
 sd_bus* OpenBus(const std::string& address, std::string* why) {
   sd_bus* bus = nullptr;
   int r = sd_bus_new(&bus);
-  if (r >= 0) r = sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec);
+  if (r >= 0) r = sd_bus_set_method_call_timeout(bus, uint64_t{kCallTimeoutMs} * 1000);
   if (r >= 0) r = sd_bus_set_address(bus, address.c_str());
   if (r >= 0) r = sd_bus_set_bus_client(bus, 1);
   if (r >= 0) r = sd_bus_start(bus);
-  if (r >= 0) r = AwaitReady(bus);
+  // Greeted: the bus has answered the connection's Hello.
+  if (r >= 0) r = ServeUntil(bus, kCallTimeoutMs, [bus] { return sd_bus_is_ready(bus) > 0; });
   if (r < 0) {
     *why = address + ": " + CallFailure(r, nullptr);
     sd_bus_close_unref(bus);
     return nullptr;
   }
   return bus;
+}
+
+int ServeUntil(sd_bus* bus, uint32_t timeoutMs, const std::function<bool()>& done) {
+  uint64_t deadline = plat::GetTickCount() + timeoutMs;
+  while (!done()) {
+    int r = sd_bus_process(bus, nullptr);
+    if (r < 0) return r;
+    if (r > 0) continue;
+    uint64_t now = plat::GetTickCount();
+    if (now >= deadline) return -ETIMEDOUT;
+    r = sd_bus_wait(bus, (deadline - now) * 1000);
+    if (r < 0) return r;
+  }
+  return 0;
 }
 
 void CloseSessionBus(sd_bus* bus) {

@@ -2,12 +2,11 @@
 
 #include <systemd/sd-bus.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "modules/desktopui/session_bus.h"
+#include "platform/clock.h"
 
 namespace desktoptest {
 namespace {
@@ -70,7 +69,7 @@ void CloseProbe(Probe* probe) {
 }
 
 bool WaitForOwner(Probe& probe, const std::string& name, uint32_t timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint64_t deadline = plat::GetTickCount() + timeoutMs;
   while (true) {
     sd_bus_message* reply = nullptr;
     int has = 0;
@@ -80,13 +79,13 @@ bool WaitForOwner(Probe& probe, const std::string& name, uint32_t timeoutMs) {
     if (r >= 0) r = sd_bus_message_read(reply, "b", &has);
     sd_bus_message_unref(reply);
     if (r >= 0 && has) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (plat::GetTickCount() >= deadline) return false;
+    plat::Sleep(20);
   }
 }
 
 std::string WaitForNameLike(Probe& probe, const std::string& prefix, uint32_t timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint64_t deadline = plat::GetTickCount() + timeoutMs;
   while (true) {
     char** names = nullptr;
     std::string found;
@@ -97,8 +96,8 @@ std::string WaitForNameLike(Probe& probe, const std::string& prefix, uint32_t ti
       }
       free(names);
     }
-    if (!found.empty() || std::chrono::steady_clock::now() >= deadline) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!found.empty() || plat::GetTickCount() >= deadline) return found;
+    plat::Sleep(20);
   }
 }
 

@@ -1,12 +1,11 @@
 #include "tests/desktopui/desktop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
+#include "platform/clock.h"
 #include "platform/testing/scratch.h"
 
 namespace desktoptest {
@@ -111,10 +110,10 @@ pt::Child* StartProgram(const Desktop& d, std::vector<std::string> argv) {
 
 template <class Ready>
 bool WaitFor(uint32_t timeoutMs, Ready ready) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint64_t deadline = plat::GetTickCount() + timeoutMs;
   while (!ready()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (plat::GetTickCount() >= deadline) return false;
+    plat::Sleep(20);
   }
   return true;
 }
@@ -289,7 +288,7 @@ std::vector<std::string> ChooseInContextMenu(const Desktop& d, const std::string
   fs::remove(d.dir + "/menu", error);
   pt::WriteWholeFile(d.dir + "/choice", choice);
   if (!Dunstctl(d, {"context"})) return {};
-  WaitFor(kDesktopWaitMs, [&] { return fs::exists(d.dir + "/menu"); });
+  pt::WaitForFile(d.dir + "/menu", kDesktopWaitMs);
   return Lines(pt::ReadWholeFile(d.dir + "/menu"));
 }
 
@@ -305,13 +304,16 @@ std::vector<std::string> WaitForOpened(const Desktop& d, size_t count, uint32_t 
 std::vector<std::string> WaitForOutputLines(pt::Child* child, const std::string& prefix,
                                             size_t count, uint32_t timeoutMs) {
   std::vector<std::string> found;
-  WaitFor(timeoutMs, [&] {
-    found.clear();
-    for (const std::string& line : Lines(pt::ChildOutput(child))) {
-      if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    }
-    return found.size() >= count;
-  });
+  pt::WaitChildOutput(
+      child,
+      [&](const std::string& out) {
+        found.clear();
+        for (const std::string& line : Lines(out)) {
+          if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        }
+        return found.size() >= count;
+      },
+      timeoutMs);
   return found;
 }
 

@@ -96,9 +96,9 @@ TEST_F(DesktopUiModule, ExitInTheMenuEndsTheUiAndPlInitStartsItAfresh) {
 
   intptr_t value = plInit(&texts);
   ASSERT_GT(value, 0);
-  plat::Handle ended = plat::WrapModuleHandle(value);
-  ASSERT_NE(ended, nullptr);
-  EXPECT_EQ(plat::WaitForSingleObject(ended, 0), plat::kWaitTimeout);
+  plat::ScopedModuleWaitable ended(plat::WrapModuleHandle(value));
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 0), plat::kWaitTimeout);
   // Without a watcher and a notification server the item is still served, and an
   // alert neither fails nor waits.
   std::string item = WaitForNameLike(d.probe, "org.kde.StatusNotifierItem-", kDesktopWaitMs);
@@ -116,20 +116,19 @@ TEST_F(DesktopUiModule, ExitInTheMenuEndsTheUiAndPlInitStartsItAfresh) {
   ASSERT_TRUE(ClickMenu(d.probe, item, menu[1].id));
   EXPECT_EQ(WaitForOpened(d, 1, kDesktopWaitMs),
             std::vector<std::string>{"http://127.0.0.1:1/off"});
-  EXPECT_EQ(plat::WaitForSingleObject(ended, 0), plat::kWaitTimeout);
+  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 0), plat::kWaitTimeout);
   ASSERT_TRUE(ClickMenu(d.probe, item, menu[3].id));
-  EXPECT_EQ(plat::WaitForSingleObject(ended, kDesktopWaitMs), plat::kWaitObject0);
+  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), kDesktopWaitMs), plat::kWaitObject0);
   EXPECT_EQ(plShutdown(), 0) << "alerts were turned off in the menu";
-  plat::CloseHandle(ended);
+  ended.reset();
 
   plChangeSysTrayIcon(1);
   value = plInit(&texts);
   ASSERT_GT(value, 0);
-  ended = plat::WrapModuleHandle(value);
-  EXPECT_EQ(plat::WaitForSingleObject(ended, 200), plat::kWaitTimeout);
+  ended.reset(plat::WrapModuleHandle(value));
+  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 200), plat::kWaitTimeout);
   EXPECT_EQ(plShutdown(), 1);
-  EXPECT_EQ(plat::WaitForSingleObject(ended, 0), plat::kWaitObject0);
-  plat::CloseHandle(ended);
+  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 0), plat::kWaitObject0);
 }
 
 }  // namespace
