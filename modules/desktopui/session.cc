@@ -20,6 +20,7 @@ struct Session {
   sd_event* event = nullptr;
   int wakeFd = -1;
   sd_event_source* wake = nullptr;
+  sd_bus_slot* disconnect = nullptr;
   std::mutex lock;
   std::vector<std::function<void()>> tasks;
   std::thread thread;
@@ -55,6 +56,14 @@ void Post(Session* s, std::function<void()> task) {
   (void)n;
 }
 
+// Without its bus (the desktop session is over) the alert UI has ended.
+int OnDisconnected(sd_bus_message*, void* data, sd_bus_error*) {
+  auto* s = static_cast<Session*>(data);
+  Say("the session bus went away: the alert UI ends");
+  if (s->hooks.ended) s->hooks.ended();
+  return 0;
+}
+
 void Release(Session* s) {
   sd_event_source_unref(s->wake);
   if (s->bus != nullptr) sd_bus_detach_event(s->bus);
@@ -79,6 +88,9 @@ Session* StartSession(sd_bus* bus, SessionHooks hooks) {
     return nullptr;
   }
   Post(s, [s] {
+    sd_bus_match_signal_async(s->bus, &s->disconnect, nullptr, "/org/freedesktop/DBus/Local",
+                              "org.freedesktop.DBus.Local", "Disconnected", OnDisconnected, nullptr,
+                              s);
     StartAlertBoard(&s->alerts, s->bus, s->hooks.memory);
     StartTray(&s->tray, s->bus, s->hooks);
   });
@@ -91,6 +103,7 @@ void StopSession(Session* s) {
   Post(s, [s] {
     StopAlertBoard(&s->alerts);
     StopTray(&s->tray);
+    s->disconnect = sd_bus_slot_unref(s->disconnect);
     sd_event_exit(s->event, 0);
   });
   s->thread.join();

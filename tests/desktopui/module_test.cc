@@ -131,5 +131,21 @@ TEST_F(DesktopUiModule, ExitInTheMenuEndsTheUiAndPlInitStartsItAfresh) {
   EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 0), plat::kWaitObject0);
 }
 
+TEST_F(DesktopUiModule, TheEndOfTheSessionBusEndsTheUi) {
+  if (!MissingPrograms().empty()) GTEST_SKIP() << "not on this machine: " << MissingPrograms();
+  std::string why;
+  ASSERT_TRUE(StartBus(&d, "busend", &why)) << why;
+  UseEnvironment(DesktopEnvironment(d));
+  intptr_t value = plInit(&texts);
+  ASSERT_GT(value, 0);
+  plat::ScopedModuleWaitable ended(plat::WrapModuleHandle(value));
+  ASSERT_FALSE(WaitForNameLike(d.probe, "org.kde.StatusNotifierItem-", kDesktopWaitMs).empty());
+  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 0), plat::kWaitTimeout);
+  StopDesktop(&d, false);
+  d = Desktop{};
+  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), kDesktopWaitMs), plat::kWaitObject0);
+  EXPECT_EQ(plShutdown(), 1);
+}
+
 }  // namespace
 }  // namespace desktoptest
