@@ -39,6 +39,7 @@ SysTrayTextRecord Texts() {
 class DesktopUiModule : public ::testing::Test {
  protected:
   void TearDown() override {
+    ended.reset();
     plShutdown();
     StopDesktop(&d, HasFailure());
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
@@ -57,7 +58,23 @@ class DesktopUiModule : public ::testing::Test {
   void UseBus(const std::string& address) {
     UseEnvironment({"DBUS_SESSION_BUS_ADDRESS=" + address});
   }
+  // Starts the alert UI on a bus of its own with nothing else on it: its end
+  // handle, not signalled yet, and the tray item's bus name.
+  void StartAlone(const std::string& tag) {
+    std::string why;
+    ASSERT_TRUE(StartBus(&d, tag, &why)) << why;
+    UseEnvironment(DesktopEnvironment(d));
+    intptr_t value = plInit(&texts);
+    ASSERT_GT(value, 0);
+    ended.reset(plat::WrapModuleHandle(value));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 0), plat::kWaitTimeout);
+    item = WaitForNameLike(d.probe, "org.kde.StatusNotifierItem-", kDesktopWaitMs);
+    ASSERT_FALSE(item.empty());
+  }
   SysTrayTextRecord texts = Texts();
+  plat::ScopedModuleWaitable ended;
+  std::string item;
   Desktop d;
 
  private:
@@ -90,19 +107,9 @@ TEST_F(DesktopUiModule, ABusThatNeverAnswersIsGivenUp) {
 
 TEST_F(DesktopUiModule, ExitInTheMenuEndsTheUiAndPlInitStartsItAfresh) {
   if (!MissingPrograms().empty()) GTEST_SKIP() << "not on this machine: " << MissingPrograms();
-  std::string why;
-  ASSERT_TRUE(StartBus(&d, "module", &why)) << why;
-  UseEnvironment(DesktopEnvironment(d));
-
-  intptr_t value = plInit(&texts);
-  ASSERT_GT(value, 0);
-  plat::ScopedModuleWaitable ended(plat::WrapModuleHandle(value));
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 0), plat::kWaitTimeout);
   // Without a watcher and a notification server the item is still served, and an
   // alert neither fails nor waits.
-  std::string item = WaitForNameLike(d.probe, "org.kde.StatusNotifierItem-", kDesktopWaitMs);
-  ASSERT_FALSE(item.empty());
+  ASSERT_NO_FATAL_FAILURE(StartAlone("module"));
   AlertRecord alert{};
   alert.caption = TXT("Nobody shows this");
   EXPECT_EQ(plShow(1, &alert), 0);
@@ -123,7 +130,7 @@ TEST_F(DesktopUiModule, ExitInTheMenuEndsTheUiAndPlInitStartsItAfresh) {
   ended.reset();
 
   plChangeSysTrayIcon(1);
-  value = plInit(&texts);
+  intptr_t value = plInit(&texts);
   ASSERT_GT(value, 0);
   ended.reset(plat::WrapModuleHandle(value));
   EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 200), plat::kWaitTimeout);
@@ -133,14 +140,7 @@ TEST_F(DesktopUiModule, ExitInTheMenuEndsTheUiAndPlInitStartsItAfresh) {
 
 TEST_F(DesktopUiModule, TheEndOfTheSessionBusEndsTheUi) {
   if (!MissingPrograms().empty()) GTEST_SKIP() << "not on this machine: " << MissingPrograms();
-  std::string why;
-  ASSERT_TRUE(StartBus(&d, "busend", &why)) << why;
-  UseEnvironment(DesktopEnvironment(d));
-  intptr_t value = plInit(&texts);
-  ASSERT_GT(value, 0);
-  plat::ScopedModuleWaitable ended(plat::WrapModuleHandle(value));
-  ASSERT_FALSE(WaitForNameLike(d.probe, "org.kde.StatusNotifierItem-", kDesktopWaitMs).empty());
-  EXPECT_EQ(plat::WaitForSingleObject(ended.get(), 0), plat::kWaitTimeout);
+  ASSERT_NO_FATAL_FAILURE(StartAlone("busend"));
   StopDesktop(&d, false);
   d = Desktop{};
   EXPECT_EQ(plat::WaitForSingleObject(ended.get(), kDesktopWaitMs), plat::kWaitObject0);
