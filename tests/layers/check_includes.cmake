@@ -10,9 +10,10 @@ set(allowed_client/ui client/base/ platform/ modules/alert_ui.h)
 set(allowed_client/app client/ platform/ modules/alert_ui.h)
 set(allowed_launcher platform/)
 # Public service headers and their implementations may use the internals, never
-# the test seams or the tests.
+# the test support or the tests; only the seams they implement (*_seams.h).
 set(allowed_platform platform/)
 set(forbidden_platform platform/testing/)
+set(seams_platform "^platform/testing/[a-z_]+_seams\\.h$")
 set(layers client/base client/printers client/protocol client/ui client/app launcher platform)
 
 # Headers of the operating system that only platform/ may include.
@@ -46,6 +47,9 @@ foreach(layer ${layers})
             set(ok FALSE)
           endif()
         endforeach()
+        if(DEFINED seams_${layer} AND path MATCHES "${seams_${layer}}")
+          set(ok TRUE)
+        endif()
         if(NOT ok)
           list(APPEND problems "${source}: includes \"${path}\", above or beside its layer")
         endif()
