@@ -1,5 +1,6 @@
 #include "launcher/jre_location.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "launcher/debug_log.h"
@@ -11,12 +12,14 @@ namespace {
 
 constexpr uint32_t kValueRoom = 260;
 constexpr size_t kDirectoryRoom = 260;
-// Short enough that a jump of the wall clock is noticed soon.
-constexpr int64_t kSleepStepMs = 10;
+// A clock set back by weeks would otherwise ask for more than a sleep can hold,
+// or for the endless one (0xFFFFFFFF); waking once an hour costs nothing.
+constexpr int64_t kLongestSleepMs = 60 * 60 * 1000;
 
-bool waitIsOver(const plat::WallClock& start, const plat::WallClock& now, int seconds) {
-  int64_t whole = now.seconds - start.seconds;
-  return whole > seconds || (whole == seconds && now.milliseconds >= start.milliseconds);
+// Zero or less once the wait is over.
+int64_t millisecondsLeft(const plat::WallClock& start, int seconds, const plat::WallClock& now) {
+  return (start.seconds + seconds - now.seconds) * 1000 + static_cast<int64_t>(start.milliseconds) -
+         now.milliseconds;
 }
 
 }  // namespace
@@ -57,20 +60,13 @@ bool directoryExists(const std::string& path) {
   return exists;
 }
 
-void waitSeconds(int seconds) {
-  waitSeconds(seconds, WaitClock{plat::GetWallClock, plat::Sleep});
-}
+const WaitClock kSystemClock = {plat::GetWallClock, plat::Sleep};
 
 void waitSeconds(int seconds, const WaitClock& clock) {
   plat::WallClock start = clock.now();
-  while (true) {
-    plat::WallClock now = clock.now();
-    if (waitIsOver(start, now, seconds)) return;
-    int64_t left = (start.seconds + seconds - now.seconds) * 1000 +
-                   static_cast<int64_t>(start.milliseconds) - now.milliseconds;
-    if (left > kSleepStepMs) left = kSleepStepMs;
-    if (left < 1) left = 1;
-    clock.sleep(static_cast<uint32_t>(left));
+  for (int64_t left = millisecondsLeft(start, seconds, start); left > 0;
+       left = millisecondsLeft(start, seconds, clock.now())) {
+    clock.sleep(static_cast<uint32_t>(std::min(left, kLongestSleepMs)));
   }
 }
 

@@ -23,11 +23,12 @@ struct WaitClock {
   plat::WallClock (*now)();
   void (*sleep)(uint32_t milliseconds);
 };
+extern const WaitClock kSystemClock;
 
 // Returns once the wall clock has advanced by the seconds from the wait's own
 // start, to the millisecond (started at 10.900 s, a wait of 2 returns at
-// 12.900 s). Sleeps in short steps between readings.
-void waitSeconds(int seconds);
-void waitSeconds(int seconds, const WaitClock& clock);
+// 12.900 s). Sleeps to that point in one go, and again for what is left when
+// the clock reads short of it on waking (set back, or a sleep cut short).
+void waitSeconds(int seconds, const WaitClock& clock = kSystemClock);
 
 }  // namespace quillet

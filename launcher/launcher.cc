@@ -16,7 +16,7 @@ namespace {
 constexpr int kRegistryAttempts = 10;
 constexpr int kSecondsBetweenAttempts = 2;
 
-std::string jreFromRegistry(const PropertyTable& table) {
+std::string jreFromRegistry(const PropertyTable& table, const WaitClock& clock) {
   std::string jrePath;
   for (int n = 0; jrePath.empty() && n < kRegistryAttempts; ++n) {
     logNumber("Retrieving JRE path from registry, try #", n);
@@ -25,7 +25,7 @@ std::string jreFromRegistry(const PropertyTable& table) {
     logLine("Results for getQuilletJREPath >>" + jrePath + "<<");
     if (jrePath.empty()) {
       logLine("Delaying - Empty JRE path retrieved...");
-      waitSeconds(kSecondsBetweenAttempts);
+      waitSeconds(kSecondsBetweenAttempts, clock);
     }
   }
   return jrePath;
@@ -33,7 +33,7 @@ std::string jreFromRegistry(const PropertyTable& table) {
 
 }  // namespace
 
-int runLauncher(int argc, char** argv) {
+int runLauncher(int argc, char** argv, const WaitClock& clock) {
   if (argc > 1 && std::strcmp(argv[1], "-debug") == 0) {
     std::fputs("ENTERING DEBUG MODE...\n", stderr);
     std::fflush(stderr);
@@ -56,7 +56,7 @@ int runLauncher(int argc, char** argv) {
   }
   logLine("-------------------------------------------------------------------------");
 
-  std::string jrePath = jreFromRegistry(table);
+  std::string jrePath = jreFromRegistry(table, clock);
   if (!jrePath.empty()) {
     logLine("JRE path string processing...");
     jrePath += plat::DirectorySeparator() + std::string("bin");

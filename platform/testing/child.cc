@@ -1,11 +1,64 @@
 #include "platform/testing/child.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/process.h"
 #include "platform/testing/child_streams.h"
 
 namespace plat::testing {
+namespace {
+
+template <typename Seen>
+bool WaitStreams(Child* child, uint32_t timeoutMs, Seen seen) {
+  ChildStreams& streams = StreamsOf(child);
+  std::unique_lock<std::mutex> guard(streams.lock);
+  return streams.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return seen(streams); });
+}
+
+// Until seen() holds for the stream's text; a closed stream no longer changes.
+bool WaitForText(Child* child, std::string ChildStreams::*stream,
+                 const std::function<bool(const std::string&)>& seen, uint32_t timeoutMs) {
+  bool held = false;
+  WaitStreams(child, timeoutMs, [&](const ChildStreams& s) {
+    held = seen(s.*stream);
+    return held || s.open == 0;
+  });
+  return held;
+}
+
+}  // namespace
+
+void AppendToStream(ChildStreams& streams, std::string* into, const char* bytes, size_t count) {
+  {
+    std::lock_guard<std::mutex> guard(streams.lock);
+    into->append(bytes, count);
+  }
+  streams.changed.notify_all();
+}
+
+void StreamClosed(ChildStreams& streams) {
+  {
+    std::lock_guard<std::mutex> guard(streams.lock);
+    --streams.open;
+  }
+  streams.changed.notify_all();
+}
+
+bool WaitStreamsClosed(Child* child, uint32_t timeoutMs) {
+  return WaitStreams(child, timeoutMs, [](const ChildStreams& s) { return s.open == 0; });
+}
+
+bool WaitChildOutput(Child* child, const std::function<bool(const std::string&)>& seen,
+                     uint32_t timeoutMs) {
+  return WaitForText(child, &ChildStreams::out, seen, timeoutMs);
+}
+
+bool WaitChildErrors(Child* child, const std::function<bool(const std::string&)>& seen,
+                     uint32_t timeoutMs) {
+  return WaitForText(child, &ChildStreams::err, seen, timeoutMs);
+}
 
 std::string ChildOutput(Child* child) {
   ChildStreams& streams = StreamsOf(child);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ int ChildExitCode(Child* child);
 // What the child has written so far.
 std::string ChildOutput(Child* child);
 std::string ChildErrors(Child* child);
+// Waits until seen() holds for what the child has written (woken as it writes),
+// and gives up once the child's streams have closed or the time has run out;
+// whether seen() held. For a readiness line, or the Nth line of some kind.
+bool WaitChildOutput(Child* child, const std::function<bool(const std::string&)>& seen,
+                     uint32_t timeoutMs);
+bool WaitChildErrors(Child* child, const std::function<bool(const std::string&)>& seen,
+                     uint32_t timeoutMs);
 // Kills the child if it still runs, and releases everything.
 void ReleaseChild(Child* child);
 

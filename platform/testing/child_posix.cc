@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace plat::testing {
@@ -21,7 +20,6 @@ struct Child {
   bool ended = false;
   int exitCode = -1;
   ChildStreams streams;
-  std::atomic<int> openStreams{2};
   std::atomic<bool> stop{false};
   std::thread outReader, errReader;
 };
@@ -36,11 +34,10 @@ void ReadStream(Child* child, int fd, std::string* into) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
-    std::lock_guard<std::mutex> guard(child->streams.lock);
-    into->append(buffer, static_cast<size_t>(n));
+    AppendToStream(child->streams, into, buffer, static_cast<size_t>(n));
   }
   close(fd);
-  child->openStreams.fetch_sub(1);
+  StreamClosed(child->streams);
 }
 
 bool Reap(Child* child, int flags) {
@@ -109,10 +106,7 @@ bool WaitChild(Child* child, uint32_t timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // The streams may stay open in a program the child started; wait a little only.
-  auto drain = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
-  while (child->openStreams.load() > 0 && std::chrono::steady_clock::now() < drain) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitStreamsClosed(child, 2000);
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 #include "platform/command_line.h"
@@ -16,7 +15,6 @@ struct Child {
   bool ended = false;
   int exitCode = -1;
   ChildStreams streams;
-  std::atomic<int> openStreams{2};
   std::atomic<bool> stop{false};
   std::thread outReader, errReader;
 };
@@ -40,11 +38,10 @@ void ReadStream(Child* child, HANDLE pipe, std::string* into) {
         n == 0) {
       break;
     }
-    std::lock_guard<std::mutex> guard(child->streams.lock);
-    into->append(buffer, n);
+    AppendToStream(child->streams, into, buffer, n);
   }
   ::CloseHandle(pipe);
-  child->openStreams.fetch_sub(1);
+  StreamClosed(child->streams);
 }
 
 bool Reap(Child* child, DWORD timeoutMs) {
@@ -109,8 +106,8 @@ Child* StartChild(const ChildSpec& setup) {
 
 bool WaitChild(Child* child, uint32_t timeoutMs) {
   if (!Reap(child, timeoutMs)) return false;
-  for (int i = 0; i < 200 && child->openStreams.load() > 0; ++i)
-    Sleep(10);
+  // The streams may stay open in a program the child started; wait a little only.
+  WaitStreamsClosed(child, 2000);
   return true;
 }
 

@@ -61,4 +61,14 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
+bool WaitForFile(const std::string& path, uint32_t timeoutMs) {
+  std::error_code error;
+  uint64_t start = GetTickCount();
+  while (!std::filesystem::exists(path, error)) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
 }  // namespace plat::testing

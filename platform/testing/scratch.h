@@ -3,6 +3,7 @@
 // HKEY_LOCAL_MACHINE\SOFTWARE\PelorinTests), and the programs built beside them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace plat::testing {
@@ -24,5 +25,9 @@ std::string ProgramBeside(const std::string& fileName);
 
 std::string ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// True once the path exists, false when the time ran out first: for a file that
+// another process writes whole and renames into place.
+bool WaitForFile(const std::string& path, uint32_t timeoutMs);
 
 }  // namespace plat::testing

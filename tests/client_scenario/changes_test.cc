@@ -35,8 +35,8 @@ void CloseInOrder(Connection& c) {
   CloseConnection(&c);
 }
 
-// Longer than one poll interval (EnumPoll 1).
-constexpr uint32_t kPollSettleMs = 1500;
+// Two poll intervals (EnumPoll 1): a change the poll saw is reported by then.
+constexpr uint32_t kPollSettleMs = 2500;
 
 class Changes : public ClientScenario {
  protected:
@@ -71,11 +71,18 @@ TEST_F(Changes, APrinterChangeWhileConnectedSendsEnum) {
   Connection c;
   Connect(&c);
   // The poll thread builds the list it compares with when it starts, beside the
-  // opening sequence; a change before that list exists would be part of it.
-  plat::Sleep(kPollSettleMs);
+  // opening sequence; a change made before that list exists is part of it and
+  // sends nothing. Then the change is undone, which the poll does report, and
+  // made again.
   WritePrinter(world, Gamma());
   Message m;
-  ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  if (!ReadMessage(c, &m, kPollSettleMs)) {
+    RemovePrinter(world, "Gamma");
+    ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+    ASSERT_EQ(EnumPrinterNames(m), (std::vector<std::string>{"Alpha", "Beta"})) << m.raw;
+    WritePrinter(world, Gamma());
+    ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  }
   ASSERT_EQ(m.header, "ENUM DEVICE") << m.raw;
   EXPECT_EQ(EnumPrinterNames(m), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
   EXPECT_EQ(KeyValue(EnumGroups(m)[2], "PortNumber"), "9200");

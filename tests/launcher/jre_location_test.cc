@@ -102,8 +102,7 @@ TEST(RunPatcher, StartsTheProgramWithTheJrePathOnItsPath) {
   std::string program = (std::filesystem::path(dir) / SAMPLE_PATCHER_NAME).string();
   std::filesystem::copy_file(plat::testing::ProgramBeside(SAMPLE_PATCHER_NAME), program);
   EXPECT_TRUE(quillet::runPatcher(program, "", "/the/jre"));
-  for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i)
-    plat::Sleep(10);
+  EXPECT_TRUE(plat::testing::WaitForFile(record, 10000));
   std::string text = plat::testing::ReadWholeFile(record);
   plat::SetEnvVar("PELORIN_RECORD_FILE", nullptr);
   std::string head = std::filesystem::path(program).string();

@@ -49,36 +49,4 @@ TEST_F(DebugLog, NothingWithoutDebugMode) {
   EXPECT_EQ(log_, "");
 }
 
-// A clock that moves only when the wait sleeps, and counts its readings.
-struct FakeClock {
-  int64_t ms = 0;
-  int readings = 0;
-  int64_t longestSleep = 0;
-} fakeClock;
-
-plat::WallClock FakeNow() {
-  ++fakeClock.readings;
-  return {fakeClock.ms / 1000, static_cast<uint32_t>(fakeClock.ms % 1000)};
-}
-void FakeSleep(uint32_t ms) {
-  fakeClock.ms += ms;
-  if (ms > fakeClock.longestSleep) fakeClock.longestSleep = ms;
-}
-
-TEST(WaitSeconds, EndsAtTheSameMillisecondOfTheSecondsLater) {
-  struct Case {
-    int64_t startMs;
-    int seconds;
-    int64_t endMs;
-  } cases[] = {{10900, 2, 12900}, {10000, 2, 12000}, {10999, 1, 11999}, {5, 0, 5}};
-  for (const Case& c : cases) {
-    fakeClock = {c.startMs, 0, 0};
-    quillet::waitSeconds(c.seconds, {FakeNow, FakeSleep});
-    EXPECT_EQ(fakeClock.ms, c.endMs) << c.startMs;
-    // It sleeps between readings instead of spinning, in short steps.
-    EXPECT_LE(fakeClock.readings, (c.endMs - c.startMs) / 10 + 3);
-    EXPECT_LE(fakeClock.longestSleep, 10);
-  }
-}
-
 }  // namespace

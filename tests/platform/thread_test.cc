@@ -52,8 +52,7 @@ TEST(Thread, ClosingTheHandleOfARunningThreadDetachesIt) {
   plat::SetEvent(gate.go);
   EXPECT_EQ(plat::WaitForSingleObject(gate.done, 5000), kWaitObject0);
   EXPECT_EQ(gate.seen, 1);
-  // Let the thread finish before its events go.
-  plat::Sleep(50);
+  // Setting done is the thread's last touch of the gate: its events can go.
   plat::CloseHandle(gate.go);
   plat::CloseHandle(gate.done);
 }

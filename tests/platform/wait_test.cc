@@ -71,18 +71,30 @@ TEST(Wait, ManyKindsInOneWaitLowestSignalledIndexWins) {
     plat::CloseHandle(h);
 }
 
+// The setter sets once the waiter says it is about to wait: waking the setter
+// takes longer than the waiter's few steps into its wait, and a set that still
+// comes first ends the wait all the same.
 TEST(Wait, ASetLaterInTheWaitEndsIt) {
-  plat::Handle handles[] = {plat::NewEvent(nullptr, false), plat::NewEvent(nullptr, false)};
+  struct Setter {
+    plat::Handle waiting, event;
+  } setter = {plat::NewEvent(nullptr, false), plat::NewEvent(nullptr, false)};
+  plat::Handle handles[] = {plat::NewEvent(nullptr, false), setter.event};
   plat::Handle thread = plat::StartThread(
-      [](void* event) -> uint32_t {
-        plat::Sleep(50);
-        return plat::SetEvent(event) ? 0 : 1;
+      [](void* argument) -> uint32_t {
+        auto* s = static_cast<Setter*>(argument);
+        if (plat::WaitForSingleObject(s->waiting, 5000) != plat::kWaitObject0) return 2;
+        return plat::SetEvent(s->event) ? 0 : 1;
       },
-      handles[1]);
+      &setter);
   ASSERT_NE(thread, nullptr);
+  plat::SetEvent(setter.waiting);
   EXPECT_EQ(plat::WaitForMultipleObjects(2, handles, 5000), plat::kWaitObject0 + 1);
   EXPECT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
+  uint32_t code = 99;
+  EXPECT_TRUE(plat::ThreadExitCode(thread, &code));
+  EXPECT_EQ(code, 0u);
   plat::CloseHandle(thread);
+  plat::CloseHandle(setter.waiting);
   for (auto h : handles)
     plat::CloseHandle(h);
 }
@@ -95,7 +107,7 @@ TEST(Wait, NoHandlesOrABadHandleFails) {
 }
 
 // Two waiters on one auto-reset event, one set: exactly one of them wakes; the
-// other finds it taken and waits on to its time-out. Once with one shared
+// other finds it taken and waits on, until a second set. Once with one shared
 // handle, once with a handle each of the same named event.
 TEST(Wait, OneSetWakesExactlyOneOfTwoWaiters) {
   for (bool named : {false, true}) {
@@ -105,24 +117,38 @@ TEST(Wait, OneSetWakesExactlyOneOfTwoWaiters) {
     plat::Handle first = plat::NewEvent(eventName, false);
     plat::Handle second = named ? plat::NewEvent(eventName, false) : first;
     ASSERT_NE(second, nullptr);
-    auto waiter = [](void* event) -> uint32_t { return plat::WaitForSingleObject(event, 1500); };
-    plat::Handle threads[] = {plat::StartThread(waiter, first), plat::StartThread(waiter, second)};
+    // Each waiter says when it is about to wait.
+    struct Waiter {
+      plat::Handle event, ready;
+    } waiters[] = {{first, plat::NewEvent(nullptr, false)},
+                   {second, plat::NewEvent(nullptr, false)}};
+    auto waiter = [](void* argument) -> uint32_t {
+      auto* w = static_cast<Waiter*>(argument);
+      plat::SetEvent(w->ready);
+      return plat::WaitForSingleObject(w->event, 10000);
+    };
+    plat::Handle threads[] = {plat::StartThread(waiter, &waiters[0]),
+                              plat::StartThread(waiter, &waiters[1])};
     ASSERT_NE(threads[0], nullptr);
     ASSERT_NE(threads[1], nullptr);
-    plat::Sleep(200);
+    for (const Waiter& w : waiters)
+      ASSERT_EQ(plat::WaitForSingleObject(w.ready, 5000), plat::kWaitObject0);
+
     plat::SetEvent(first);
-    int woken = 0;
-    int timedOut = 0;
+    uint32_t woken = plat::WaitForMultipleObjects(2, threads, 5000);
+    ASSERT_LT(woken, 2u);
+    plat::Handle other = threads[1 - woken];
+    EXPECT_EQ(plat::WaitForSingleObject(other, 200), plat::kWaitTimeout) << "the other waits on";
+    plat::SetEvent(first);
+    ASSERT_EQ(plat::WaitForSingleObject(other, 5000), plat::kWaitObject0);
     for (plat::Handle thread : threads) {
-      ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
       uint32_t code = 0;
       ASSERT_TRUE(plat::ThreadExitCode(thread, &code));
-      woken += code == plat::kWaitObject0;
-      timedOut += code == plat::kWaitTimeout;
+      EXPECT_EQ(code, plat::kWaitObject0);
       plat::CloseHandle(thread);
     }
-    EXPECT_EQ(woken, 1);
-    EXPECT_EQ(timedOut, 1);
+    for (const Waiter& w : waiters)
+      plat::CloseHandle(w.ready);
     if (named) plat::CloseHandle(second);
     plat::CloseHandle(first);
   }

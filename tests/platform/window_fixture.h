@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/event.h"
 #include "platform/handle.h"
 #include "platform/window.h"
 #include "tests/platform/test_names.h"
@@ -22,6 +23,9 @@ constexpr uint32_t kQuit = plat::kWmUser + 3;   // destroys the window, ends the
 constexpr uint32_t kBoundMs = 5000;
 
 inline std::atomic<bool> slowRunning{false};
+// Set as a slow message starts and as it ends; made by the fixture.
+inline plat::Handle slowStarted = nullptr;
+inline plat::Handle slowEnded = nullptr;
 
 inline intptr_t PLAT_STDCALL TestProc(plat::Window window, uint32_t message, uintptr_t wParam,
                                       intptr_t lParam) {
@@ -30,8 +34,10 @@ inline intptr_t PLAT_STDCALL TestProc(plat::Window window, uint32_t message, uin
       return wParam == plat::kPbtApmSuspend ? lParam * 2 : -1;
     case kSlow:
       slowRunning = true;
+      plat::SetEvent(slowStarted);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       slowRunning = false;
+      plat::SetEvent(slowEnded);
       return 11;
     case kProbe:
       return slowRunning ? 1 : 2;
@@ -44,13 +50,9 @@ inline intptr_t PLAT_STDCALL TestProc(plat::Window window, uint32_t message, uin
   }
 }
 
-// Waits, bounded, until done() holds.
-template <typename Fn>
-bool Eventually(Fn done) {
-  for (int i = 0; i < 500 && !done(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
+// Whether the event is set within the bound.
+inline bool Signalled(plat::Handle event) {
+  return plat::WaitForSingleObject(event, kBoundMs) == plat::kWaitObject0;
 }
 
 class WindowTest : public testing::Test {
@@ -61,6 +63,9 @@ class WindowTest : public testing::Test {
     char tag[16];
     std::snprintf(tag, sizeof tag, "w%d", ++windows);
     className_ = testnames::Unique(tag);
+    slowStarted = plat::NewEvent(nullptr, false);
+    slowEnded = plat::NewEvent(nullptr, false);
+    loopReady_ = plat::NewEvent(nullptr, false);
     thread_ = std::thread([this] {
       plat::Instance instance = plat::ProgramInstance();
       if (!plat::RegisterWindowClass(className_.c_str(), &TestProc, instance)) {
@@ -71,18 +76,26 @@ class WindowTest : public testing::Test {
         if (window != nullptr) {
           plat::ShowWindowHidden(window);
           ready_ = 1;
+          plat::SetEvent(loopReady_);
           loopResult_ = plat::RunMessageLoop();
         }
         plat::UnregisterWindowClass(className_.c_str(), instance);
       }
-      if (ready_ == 0) ready_ = -1;
+      if (ready_ == 0) {
+        ready_ = -1;
+        plat::SetEvent(loopReady_);
+      }
     });
-    ASSERT_TRUE(Eventually([this] { return ready_ != 0; }));
+    ASSERT_TRUE(Signalled(loopReady_));
     ASSERT_EQ(ready_, 1) << failure_;
   }
 
   void TearDown() override {
     if (thread_.joinable()) StopLoop();
+    for (plat::Handle* event : {&slowStarted, &slowEnded, &loopReady_}) {
+      plat::CloseHandle(*event);
+      *event = nullptr;
+    }
   }
 
   // Ends the window's loop by its quit message; the loop's result.
@@ -105,6 +118,7 @@ class WindowTest : public testing::Test {
   std::string className_;
   std::thread thread_;
   std::atomic<int> ready_{0};
+  plat::Handle loopReady_ = nullptr;
   std::string failure_;
   uintptr_t loopResult_ = 0;
 };

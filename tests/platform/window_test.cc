@@ -24,7 +24,7 @@ TEST_F(WindowTest, ASleepingProcedureHoldsBackTheNextMessage) {
   intptr_t slowResult = 0;
   std::thread slow(
       [&] { plat::SendWindowMessage(className_.c_str(), kSlow, 0, 0, &slowResult, kBoundMs); });
-  ASSERT_TRUE(Eventually([] { return slowRunning.load(); }));
+  ASSERT_TRUE(Signalled(slowStarted));
   EXPECT_EQ(Send(kProbe, 0, 0), 2);
   slow.join();
   EXPECT_EQ(slowResult, 11);
@@ -34,7 +34,7 @@ TEST_F(WindowTest, AnAnswerLaterThanTheTimeLimitIsATimeout) {
   intptr_t result = 0;
   EXPECT_EQ(plat::SendWindowMessage(className_.c_str(), kSlow, 0, 0, &result, 50),
             plat::kErrorTimeout);
-  EXPECT_TRUE(Eventually([] { return !slowRunning.load(); }));
+  EXPECT_TRUE(Signalled(slowEnded));
 }
 
 TEST_F(WindowTest, ASecondRegistrationOfTheClassFails) {

@@ -88,8 +88,7 @@ class Launcher : public ::testing::Test {
   }
   // The patcher's record, once it is there.
   Lines Record() {
-    for (int i = 0; i < 1000 && !fs::exists(record_); ++i)
-      plat::Sleep(10);
+    plat::testing::WaitForFile(record_, kRunLimitMs);
     return Split(ReadWholeFile(record_));
   }
 
@@ -112,10 +111,6 @@ class Launcher : public ::testing::Test {
   static Lines Found() { return {"Querying registry value...", "Closing key..."}; }
   static Lines NoKey() {
     return {"FAILED! - lRegResult for Open Key {2}: No such file or directory"};
-  }
-  static Lines NoValue() {
-    return {"Querying registry value...", "Closing key...",
-            "FAILED! - lRegResult for Query Value {2}: No such file or directory"};
   }
   static Lines TooLong() {
     return {"Querying registry value...", "Closing key...",
@@ -219,17 +214,17 @@ TEST_F(Launcher, APatcherThatCannotStartEndsWithZero) {
   EXPECT_FALSE(fs::exists(record_));
 }
 
+// The one run through the real pauses between registry attempts; the other
+// ways through them are the launcher's unit tests, on a clock of their own.
 TEST_F(Launcher, TheValueFoundAtTheThirdAttempt) {
   WriteProperties(DefaultProperties());
   plat::testing::Child* child = plat::testing::StartChild(Spec({"-debug"}));
   ASSERT_NE(child, nullptr);
+  // Each "Delaying" line comes right before a pause.
   auto waitForDelays = [&](size_t n) {
-    uint64_t start = plat::GetTickCount();
-    while (Count(plat::testing::ChildErrors(child), "Delaying") < n &&
-           plat::GetTickCount() - start < 10000) {
-      plat::Sleep(10);
-    }
-    return Count(plat::testing::ChildErrors(child), "Delaying") == n;
+    auto seen = [n](const std::string& err) { return Count(err, "Delaying") >= n; };
+    return plat::testing::WaitChildErrors(child, seen, 10000) &&
+           Count(plat::testing::ChildErrors(child), "Delaying") == n;
   };
   uint64_t start = plat::GetTickCount();
   ASSERT_TRUE(waitForDelays(1));
@@ -249,36 +244,6 @@ TEST_F(Launcher, TheValueFoundAtTheThirdAttempt) {
   EXPECT_GE(took, 3900u) << "two waits of 2 s";
   plat::testing::ReleaseChild(child);
   ExpectPatcherGot("/opt/jre3/bin");
-}
-
-TEST_F(Launcher, TheDefaultDirectoryAfterTenEmptyAttempts) {
-  WriteProperties(DefaultProperties());
-  fs::create_directory(fs::path(dir_) / "default-jre");
-  WriteWholeFile(registry_, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet\\JRE]\n");
-  plat::testing::ChildResult run = Run({"-debug"});
-  ASSERT_TRUE(run.ended);
-  EXPECT_EQ(run.exitCode, 1);
-  Lines expected = Head();
-  for (int n = 0; n < 10; ++n)
-    Append(expected, Attempt(n, NoValue(), ""));
-  Append(expected, {"JRE path not found in registry...", "Using default JRE path..."});
-  Append(expected, Patcher(dir_ + "/default-jre"));
-  EXPECT_EQ(Split(run.err), expected);
-  ExpectPatcherGot(dir_ + "/default-jre");
-}
-
-TEST_F(Launcher, NeitherRegistryNorDefaultDirectoryEndsWithMinusTwo) {
-  properties_.erase(properties_.begin() + 2);  // no QL_DEFAULT_JRE_DIR
-  WriteProperties(DefaultProperties());
-  plat::testing::ChildResult run = Run({"-debug"});
-  ASSERT_TRUE(run.ended);
-  EXPECT_EQ(run.exitCode, 254);
-  Lines expected = Head();
-  for (int n = 0; n < 10; ++n)
-    Append(expected, Attempt(n, NoKey(), ""));
-  Append(expected, {"JRE path not found in registry...", "Default JRE path not found..."});
-  EXPECT_EQ(Split(run.err), expected);
-  EXPECT_FALSE(fs::exists(record_));
 }
 
 }  // namespace

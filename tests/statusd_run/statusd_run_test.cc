@@ -43,16 +43,13 @@ std::string WriteScript(const std::string& name, const std::string& text) {
 // The port statusd prints once it listens, or 0 when it does not within the time.
 uint16_t ListeningPort(testing::Child* child) {
   const std::string marker = "== listening on 127.0.0.1:";
-  uint64_t start = plat::GetTickCount();
-  while (plat::GetTickCount() - start < kStartMs) {
-    std::string out = WithoutCarriageReturns(testing::ChildOutput(child));
+  auto listening = [&](const std::string& out) {
     size_t at = out.find(marker);
-    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-      return static_cast<uint16_t>(std::stoi(out.substr(at + marker.size())));
-    }
-    if (testing::WaitChild(child, 20)) return 0;
-  }
-  return 0;
+    return at != std::string::npos && out.find('\n', at) != std::string::npos;
+  };
+  if (!testing::WaitChildOutput(child, listening, kStartMs)) return 0;
+  std::string out = testing::ChildOutput(child);
+  return static_cast<uint16_t>(std::stoi(out.substr(out.find(marker) + marker.size())));
 }
 
 // Receives until *got holds `count` bytes, or the server closed (count 0 waits

@@ -15,6 +15,11 @@ expect_status() { [ "$1" = "$2" ] || fail "$3: exit status $1, expected $2"; }
 KEY='SOFTWARE\PelorinTests\Quillet'
 cp "$PATCHER" patcher.exe
 export PELORIN_RECORD_FILE="$WORK/record.txt"
+# The patcher writes its record whole and renames it into place.
+wait_record() {
+  for _ in $(seq 500); do [ -f record.txt ] && break; sleep 0.02; done
+  tr -d '\r' <record.txt >record.lf 2>/dev/null
+}
 write_properties() {
   printf '%s\r\n' "QL_JRE_REGISTRY_KEY=$KEY$1" 'QL_JRE_REGISTRY_VALUE=JavaHome' \
     "QL_DEFAULT_JRE_DIR=$2" "QL_PATCHER_EXECUTABLE_PATH=$3" 'QL_PATCHER_PARAMETERS=-x "y z"' \
@@ -34,8 +39,7 @@ write_properties '' '' patcher.exe
 wine "$LAUNCHER" >out.txt 2>err.txt
 expect_status $? 1 "registry path"
 [ -s out.txt ] || [ -s err.txt ] && fail "output without -debug: $(cat out.txt err.txt)"
-for _ in $(seq 500); do [ -f record.txt ] && break; sleep 0.02; done
-tr -d '\r' <record.txt >record.lf 2>/dev/null
+wait_record
 grep -qix 'env=path=.*;C:\\jre\\bin' record.lf || fail "patcher Path: $(grep -i '^env=path=' record.lf)"
 grep -qx 'argv\[0\]=patcher.exe' record.lf || fail "patcher argv[0]"
 grep -qx 'argv\[1\]=-x' record.lf && grep -qx 'argv\[2\]=y z' record.lf || fail "patcher arguments"
@@ -56,14 +60,27 @@ write_properties '' '' missing-patcher.exe
 wine "$LAUNCHER" >out.txt 2>err.txt
 expect_status $? 0 "missing patcher"
 
-# No key in the registry and no default directory: -2, after ten attempts.
-write_properties '\Missing' 'C:\no\such\dir' patcher.exe
-wine "$LAUNCHER" -debug >out.txt 2>err.txt
-expect_status $? 254 "no JRE path"
+# The value written while the launcher pauses after an empty attempt: a later
+# attempt finds it, after a real pause of 2 s. (The ten attempts without a value
+# are the launcher's unit tests, on a clock of their own.)
+wine reg delete "HKLM\\$KEY" /v JavaHome /f >/dev/null 2>&1 || fail "wine reg delete"
+write_properties '' '' patcher.exe
+rm -f record.txt
+started=$(date +%s%N)
+timeout 120 wine "$LAUNCHER" -debug >out.txt 2>err.txt &
+launcher=$!
+for _ in $(seq 1000); do grep -q '^Delaying' err.txt 2>/dev/null && break; sleep 0.01; done
+wine reg add "HKLM\\$KEY" /v JavaHome /d 'C:\jre2' /f >/dev/null 2>&1 || fail "wine reg add, later"
+wait "$launcher"
+expect_status $? 1 "value after a pause"
+took=$((($(date +%s%N) - started) / 1000000))
+[ "$took" -ge 2000 ] || fail "value after a pause: done in $took ms, before the pause ended"
 tr -d '\r' <err.txt >err.lf
-[ "$(grep -c '^FAILED! - lRegResult for Open Key {2}: ' err.lf)" = 10 ] || fail "ten failed opens"
-tail -n 2 err.lf | cmp -s - <(printf '%s\n' 'JRE path not found in registry...' \
-  'Default JRE path not found...') || fail "no JRE path log end: $(tail -n 2 err.lf)"
+for line in 'Delaying - Empty JRE path retrieved...' 'Results for getQuilletJREPath >>C:\jre2<<'; do
+  grep -qxF "$line" err.lf || fail "value after a pause, log lacks: $line"
+done
+wait_record
+grep -qix 'env=path=.*;C:\\jre2\\bin' record.lf || fail "patcher Path: $(grep -i '^env=path=' record.lf)"
 
 [ "$failures" = 0 ] && echo "launcher under Wine: all checks passed"
 exit $((failures > 0))
