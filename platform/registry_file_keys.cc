@@ -48,9 +48,10 @@ const FileKey* FindKey(const FileRegistry& registry, const std::string& sectionN
 FileKey& AddKey(FileRegistry& registry, const std::string& sectionName) {
   std::string folded = Fold(sectionName);
   registry.keyIndex.emplace(folded, registry.keys.size());
-  for (size_t slash = folded.find('\\'); slash != std::string::npos;
-       slash = folded.find('\\', slash + 1)) {
-    registry.keyParents.insert(folded.substr(0, slash));
+  // From the nearest parent up; one already known has its own parents known too.
+  for (size_t slash = folded.rfind('\\'); slash != std::string::npos && slash > 0;
+       slash = folded.rfind('\\', slash - 1)) {
+    if (!registry.keyParents.insert(folded.substr(0, slash)).second) break;
   }
   registry.keys.push_back({sectionName, {}, {}});
   return registry.keys.back();

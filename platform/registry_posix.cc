@@ -68,14 +68,13 @@ SharedRegistry LoadOverlay(const std::string& section) {
 }
 
 // A change of the machine's file that is refused for want of rights is made in the
-// user's overlay, when the key has one. Where the overlay has nothing to change
-// the refusal stands.
+// user's overlay, when the key has one. When the overlay cannot make it either (it
+// has no such value to delete, or cannot be written) the refusal stands.
 int32_t WriteKey(const std::string& section, const RegistryChange& change) {
   int32_t result = UpdateRegistryFile(MachineFilePath(), FileOwner::kMachine, change);
   std::string user = UserFilePath();
   if (result != kErrorAccessDenied || !Overlaid(section) || user.empty()) return result;
-  int32_t overlay = UpdateRegistryFile(user, FileOwner::kUser, change);
-  return overlay == kErrorFileNotFound ? result : overlay;
+  return UpdateRegistryFile(user, FileOwner::kUser, change) == 0 ? 0 : result;
 }
 
 int32_t NewKey(KeyObject&& fields, Key* key) {

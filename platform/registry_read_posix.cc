@@ -18,8 +18,10 @@
 namespace plat::reg {
 namespace {
 
-// Longer than the time step of any file system's time stamps (FAT's is two seconds).
-constexpr int64_t kSettleNs = 2'000'000'000;
+// Longer than the step of the clock that stamps files: the kernel's tick where
+// stamps have nanoseconds, else the coarsest of whole seconds (FAT's two).
+constexpr int64_t kSettleFineNs = 100'000'000;
+constexpr int64_t kSettleCoarseNs = 2'000'000'000;
 // The machine's file and the user's overlay, each also by the path a link leads to.
 constexpr size_t kCachedFiles = 4;
 
@@ -70,8 +72,9 @@ int64_t Nanoseconds(const timespec& t) {
 }
 
 bool Settled(const FileStamp& stamp, const timespec& readStart) {
+  bool coarse = stamp.modified.tv_nsec == 0 && stamp.changed.tv_nsec == 0;
   int64_t latest = std::max(Nanoseconds(stamp.modified), Nanoseconds(stamp.changed));
-  return latest < Nanoseconds(readStart) - kSettleNs;
+  return latest < Nanoseconds(readStart) - (coarse ? kSettleCoarseNs : kSettleFineNs);
 }
 
 // The entry for the path, moved to the front; a new one takes the last place.
