@@ -11,16 +11,12 @@
 #include <string>
 
 #include "platform/handle.h"
-#include "platform/registry_file.h"
-#include "platform/registry_store_posix.h"
+#include "platform/internal/registry_file.h"
+#include "platform/internal/registry_store_posix.h"
 
 namespace plat::reg {
-namespace {
 
-constexpr const char* kDefaultFile = "/etc/pelorin/registry.reg";
-constexpr const char* kUserFile = "pelorin/registry.reg";
-constexpr const char* kOverlaidKey = "HKEY_LOCAL_MACHINE\\SOFTWARE";
-
+// The object behind a Key.
 struct KeyObject {
   std::string section;
   bool canRead;
@@ -30,6 +26,12 @@ struct KeyObject {
   SharedRegistry machine;
   SharedRegistry user;
 };
+
+namespace {
+
+constexpr const char* kDefaultFile = "/etc/pelorin/registry.reg";
+constexpr const char* kUserFile = "pelorin/registry.reg";
+constexpr const char* kOverlaidKey = "HKEY_LOCAL_MACHINE\\SOFTWARE";
 
 std::string EnvText(const char* name) {
   const char* value = std::getenv(name);
@@ -84,10 +86,6 @@ int32_t NewKey(KeyObject&& fields, Key* key) {
   return 0;
 }
 
-KeyObject* AsKey(Key key) {
-  return static_cast<KeyObject*>(key);
-}
-
 }  // namespace
 
 int32_t OpenKey(const char* path, Key* key) {
@@ -121,12 +119,12 @@ int32_t CreateKey(const char* path, Key* key) {
 
 int32_t CloseKey(Key key) {
   if (key == nullptr) return kErrorInvalidHandle;
-  delete AsKey(key);
+  delete key;
   return 0;
 }
 
 int32_t QueryValue(Key key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
-  KeyObject* object = AsKey(key);
+  KeyObject* object = key;
   if (object == nullptr) return kErrorInvalidHandle;
   if (!object->canRead) return kErrorAccessDenied;
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
@@ -154,7 +152,7 @@ int32_t QueryValue(Key key, const char* name, uint32_t* type, uint8_t* data, uin
 }
 
 int32_t SetValue(Key key, const char* name, uint32_t type, const uint8_t* data, uint32_t size) {
-  KeyObject* object = AsKey(key);
+  KeyObject* object = key;
   if (object == nullptr) return kErrorInvalidHandle;
   if (!object->canWrite) return kErrorAccessDenied;
   if (data == nullptr && size > 0) return kErrorInvalidParameter;
@@ -171,7 +169,7 @@ int32_t SetValue(Key key, const char* name, uint32_t type, const uint8_t* data, 
 }
 
 int32_t DeleteValue(Key key, const char* name) {
-  KeyObject* object = AsKey(key);
+  KeyObject* object = key;
   if (object == nullptr) return kErrorInvalidHandle;
   if (!object->canWrite) return kErrorAccessDenied;
   std::string valueName = name == nullptr ? "" : name;

@@ -8,7 +8,7 @@
 
 #include "client/base/locale_tag.h"
 #include "client/printers/inventory.h"
-#include "platform/testing/registry_seams.h"
+#include "platform/testing/registry_for_testing.h"
 #include "platform/testing/scratch.h"
 #include "tests/printers/env_var.h"
 #include "tests/printers/settings_fixture.h"

@@ -8,14 +8,14 @@
 namespace plat::posix {
 
 // Gives false when the handle is not an unnamed event.
-bool AttachSocket(Handle event, int socketFd);
-void DetachSocket(Handle event);
+bool AttachSocket(Event event, int socketFd);
+void DetachSocket(Event event);
 
 // Named events (event_named_posix.cc). Opening an existing one sets the last
 // error to kErrorAlreadyExists, and its initial state is then not applied.
-Handle CreateNamedEvent(const char* name, bool initiallySet);
-bool IsNamedEvent(Handle handle);
-bool SetNamedEvent(Handle handle);
-bool ResetNamedEvent(Handle handle);
+Event CreateNamedEvent(const char* name, bool initiallySet);
+bool IsNamedEvent(Event handle);
+bool SetNamedEvent(Event handle);
+bool ResetNamedEvent(Event handle);
 
 }  // namespace plat::posix

@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "platform/internal/command_line.h"
 
 namespace plat {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/spool_watch_posix.h"
+#include "platform/internal/spool_watch_posix.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat::spool::posix {
 namespace {
@@ -169,19 +169,19 @@ void NotificationDestroy(HandleObject* object) {
 
 const HandleOps kNotificationOps = {NotificationPollTarget, NotificationTake, NotificationDestroy};
 
-Notification* AsNotification(Handle handle) {
+Notification* AsNotification(ChangeNotification handle) {
   return ObjectOfKind<Notification>(handle, &kNotificationOps);
 }
 
 }  // namespace
 
-Handle NewSpoolNotification(const std::string& dir, uint32_t filter) {
+ChangeNotification NewSpoolNotification(const std::string& dir, uint32_t filter) {
   std::lock_guard<std::mutex> hold(registry.lock);
   RaiseDescriptorLimitOnce();
   auto* notification = new (std::nothrow) Notification{{&kNotificationOps}, -1, filter, nullptr};
   if (notification == nullptr) {
     SetLastError(kErrorNotEnoughMemory);
-    return kInvalidHandle;
+    return kInvalidHandle<ChangeNotification>;
   }
   notification->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   auto found = registry.watches.find(dir);
@@ -194,16 +194,16 @@ Handle NewSpoolNotification(const std::string& dir, uint32_t filter) {
     SetLastError(errno == ENOENT ? kErrorPathNotFound : kErrorNotEnoughMemory);
     if (notification->fd >= 0) close(notification->fd);
     delete notification;
-    return kInvalidHandle;
+    return kInvalidHandle<ChangeNotification>;
   }
   // Changes queued before now belong to the notifications that exist already.
   DrainAndSignal(watch);
   notification->watch = watch;
   watch->subscribers.push_back(notification);
-  return plat::posix::ToHandle(&notification->base);
+  return plat::posix::ToHandle<ChangeNotification>(&notification->base);
 }
 
-bool RearmSpoolNotification(Handle handle, uint32_t* changeBits) {
+bool RearmSpoolNotification(ChangeNotification handle, uint32_t* changeBits) {
   Notification* notification = AsNotification(handle);
   if (notification == nullptr) {
     SetLastError(kErrorInvalidHandle);
@@ -215,7 +215,7 @@ bool RearmSpoolNotification(Handle handle, uint32_t* changeBits) {
   return true;
 }
 
-bool CloseSpoolNotification(Handle handle) {
+bool CloseSpoolNotification(ChangeNotification handle) {
   Notification* notification = AsNotification(handle);
   if (notification == nullptr) {
     SetLastError(kErrorInvalidHandle);

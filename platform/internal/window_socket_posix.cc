@@ -1,4 +1,4 @@
-#include "platform/window_socket_posix.h"
+#include "platform/internal/window_socket_posix.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -7,8 +7,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/events_dir_posix.h"
 #include "platform/handle.h"
+#include "platform/internal/events_dir_posix.h"
 
 namespace plat::posix {
 namespace {

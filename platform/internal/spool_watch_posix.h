@@ -16,13 +16,13 @@
 namespace plat::spool::posix {
 
 // A notification of changes below dir, or kInvalidHandle (last error set).
-Handle NewSpoolNotification(const std::string& dir, uint32_t filter);
+ChangeNotification NewSpoolNotification(const std::string& dir, uint32_t filter);
 
 // Re-arms it; *changeBits gets its filter when it had been signalled, else 0.
 // False for a handle that is not a spool notification.
-bool RearmSpoolNotification(Handle notification, uint32_t* changeBits);
+bool RearmSpoolNotification(ChangeNotification notification, uint32_t* changeBits);
 
 // Closes it; false for a handle that is not a spool notification.
-bool CloseSpoolNotification(Handle notification);
+bool CloseSpoolNotification(ChangeNotification notification);
 
 }  // namespace plat::spool::posix

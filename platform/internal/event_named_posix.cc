@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/event.h"
-#include "platform/event_posix.h"
-#include "platform/events_dir_posix.h"
-#include "platform/handle_posix.h"
+#include "platform/internal/event_posix.h"
+#include "platform/internal/events_dir_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 
@@ -73,7 +73,7 @@ void NamedDestroy(HandleObject* object) {
 
 const HandleOps kNamedEventOps = {NamedPollTarget, NamedTake, NamedDestroy};
 
-NamedEventObject* AsNamedEvent(Handle handle) {
+NamedEventObject* AsNamedEvent(Event handle) {
   return ObjectOfKind<NamedEventObject>(handle, &kNamedEventOps);
 }
 
@@ -116,7 +116,7 @@ int OpenFifo(int dirFd, const std::string& file, bool* first) {
 
 }  // namespace
 
-Handle CreateNamedEvent(const char* name, bool initiallySet) {
+Event CreateNamedEvent(const char* name, bool initiallySet) {
   std::string dir;
   if (!EventsDirectory(&dir)) return nullptr;
   int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -136,16 +136,16 @@ Handle CreateNamedEvent(const char* name, bool initiallySet) {
     return nullptr;
   }
   // As on Windows, the initial state counts only for the holder that creates it.
-  if (first && initiallySet) SetNamedEvent(ToHandle(&event->base));
+  if (first && initiallySet) SetNamedEvent(ToHandle<Event>(&event->base));
   SetLastError(first ? kErrorSuccess : kErrorAlreadyExists);
-  return ToHandle(&event->base);
+  return ToHandle<Event>(&event->base);
 }
 
-bool IsNamedEvent(Handle handle) {
+bool IsNamedEvent(Event handle) {
   return AsNamedEvent(handle) != nullptr;
 }
 
-bool SetNamedEvent(Handle handle) {
+bool SetNamedEvent(Event handle) {
   NamedEventObject* event = AsNamedEvent(handle);
   if (event == nullptr) {
     SetLastError(kErrorInvalidHandle);
@@ -162,7 +162,7 @@ bool SetNamedEvent(Handle handle) {
   return write(event->fd, &one, 1) == 1 || errno == EAGAIN;
 }
 
-bool ResetNamedEvent(Handle handle) {
+bool ResetNamedEvent(Event handle) {
   NamedEventObject* event = AsNamedEvent(handle);
   if (event == nullptr) {
     SetLastError(kErrorInvalidHandle);

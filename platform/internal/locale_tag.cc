@@ -1,4 +1,4 @@
-#include "platform/locale_tag.h"
+#include "platform/internal/locale_tag.h"
 
 namespace plat {
 namespace {

@@ -1,8 +1,9 @@
-#include "platform/registry_file.h"
+#include "platform/internal/registry_file.h"
 
 #include <cstdio>
 
 #include "platform/registry.h"
+#include "platform/utf.h"
 
 namespace plat::reg {
 namespace {
@@ -10,42 +11,13 @@ namespace {
 constexpr const char* kHeader4 = "REGEDIT4";
 constexpr const char* kHeader5 = "Windows Registry Editor Version 5.00";
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16LE code units to UTF-8; an unpaired surrogate becomes U+FFFD and an odd
 // last byte is dropped.
 std::string Utf16LeToUtf8(const uint8_t* p, size_t size) {
-  std::string out;
-  size_t n = size / 2;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t u = p[2 * i] | (p[2 * i + 1] << 8);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < n) {
-      uint32_t v = p[2 * i + 2] | (p[2 * i + 3] << 8);
-      if (v >= 0xDC00 && v < 0xE000) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    AppendUtf8(out, (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
-  }
-  return out;
+  std::u16string units(size / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  return Utf16ToUtf8(units);
 }
 
 std::string Trim(const std::string& s) {
@@ -89,9 +61,8 @@ bool ParseQuoted(const std::string& s, size_t* pos, std::string* out) {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  char lower = static_cast<char>(c | 0x20);  // letters of either case as small ones
+  return (lower >= 'a' && lower <= 'f') ? lower - 'a' + 10 : -1;
 }
 
 bool ParseHexNumber(const std::string& s, uint32_t* value) {

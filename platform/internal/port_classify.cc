@@ -1,4 +1,4 @@
-#include "platform/port_classify.h"
+#include "platform/internal/port_classify.h"
 
 namespace plat::com {
 namespace {

@@ -1,6 +1,6 @@
 // Keys and values of a parsed registry file, found through indexes of their
 // folded names, so that a lookup costs the same for any number of keys.
-#include "platform/registry_file.h"
+#include "platform/internal/registry_file.h"
 
 namespace plat::reg {
 namespace {

@@ -1,6 +1,8 @@
 // The object behind a POSIX handle. Internal to the POSIX implementations of the
 // system layer: each kind of object (event, thread, change notification, a
-// descriptor handed over by a module) supplies its operations.
+// descriptor handed over by a module) supplies its operations. Every handle kind
+// of this layer points at one; the kinds that are not waitable leave their
+// objects elsewhere.
 #pragma once
 
 #include "platform/handle.h"
@@ -25,16 +27,21 @@ struct HandleObject {
   const HandleOps* ops;
 };
 
-inline Handle ToHandle(HandleObject* object) {
-  return object;
+// The handle of kind H (plat::Event, plat::Thread, ...) that stands for the object.
+template <class H>
+H ToHandle(HandleObject* object) {
+  return reinterpret_cast<H>(object);
 }
 // Null for null and kInvalidHandle.
-HandleObject* FromHandle(Handle handle);
+HandleObject* FromValue(void* value);
+inline HandleObject* FromHandle(Waitable handle) {
+  return FromValue(handle.value());
+}
 
 // The object of one kind (told by its operations) behind a handle, or null when
 // the handle is of another kind. T begins with its HandleObject.
 template <class T>
-T* ObjectOfKind(Handle handle, const HandleOps* ops) {
+T* ObjectOfKind(Waitable handle, const HandleOps* ops) {
   HandleObject* object = FromHandle(handle);
   if (object == nullptr || object->ops != ops) return nullptr;
   return reinterpret_cast<T*>(object);

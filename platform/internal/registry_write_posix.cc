@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/handle.h"
-#include "platform/registry_store_posix.h"
+#include "platform/internal/registry_store_posix.h"
 
 namespace plat::reg {
 namespace {

@@ -11,9 +11,6 @@ namespace plat::posix {
 // sets the last error) when it cannot be made or another user owns it.
 bool EventsDirectory(std::string* path);
 
-// Tests point the directory elsewhere; an empty path returns to the choice above.
-void SetEventsDirectoryForTesting(const std::string& path);
-
 // The file name for an object name: bytes outside A-Z a-z 0-9 . _ - become %XX;
 // a result longer than 200 bytes is cut to 183 bytes, "~" and the 16 hex digits
 // of the 64-bit FNV-1a hash of the whole name. The names "." and ".." become

@@ -1,4 +1,4 @@
-#include "platform/events_dir_posix.h"
+#include "platform/internal/events_dir_posix.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/fnv1a.h"
 #include "platform/handle.h"
+#include "platform/testing/events_dir_for_testing.h"
 
 namespace plat::posix {
 namespace {
@@ -25,15 +27,6 @@ struct EventsDirState {
 EventsDirState& State() {
   static EventsDirState state;
   return state;
-}
-
-uint64_t Fnv1a64(const std::string& bytes) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
 }
 
 }  // namespace
@@ -78,7 +71,7 @@ std::string ObjectFileName(const std::string& name) {
   }
   if (file.size() > 200) {
     char hash[17];
-    snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a64(name)));
+    snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a<uint64_t>(name)));
     file = file.substr(0, 183) + "~" + hash;
   }
   return file;

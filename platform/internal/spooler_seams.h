@@ -1,4 +1,4 @@
-// Internal to the spooler implementations: the state behind spooler_testing.h.
+// Internal to the spooler implementations: the state behind platform/testing/spooler_for_testing.h.
 #pragma once
 
 namespace plat::spool::seams {

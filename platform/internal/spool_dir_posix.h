@@ -42,11 +42,9 @@ bool ReadPrinterFile(const std::string& path, PrinterFile* printer);
 // The first line of dir/default without its line end; false when there is no file.
 bool ReadDefaultEntry(const std::string& dir, std::string* entry);
 
-// Texts: the files are UTF-8; wide texts UTF-16; ANSI texts the C library's
-// multibyte encoding of the current LC_CTYPE locale. Malformed input becomes
-// U+FFFD, or '?' where the ANSI encoding cannot hold a character.
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const std::u16string& text);
+// Texts: the files are UTF-8 (wide texts convert with platform/utf.h); ANSI texts
+// the C library's multibyte encoding of the current LC_CTYPE locale. Malformed
+// input becomes U+FFFD, or '?' where the ANSI encoding cannot hold a character.
 std::string Utf8ToAnsi(const std::string& text);
 std::string AnsiToUtf8(const std::string& text);
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/registry_file.h"
+#include "platform/internal/registry_file.h"
 
 namespace plat::reg {
 

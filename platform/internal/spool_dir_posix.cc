@@ -1,4 +1,4 @@
-#include "platform/spool_dir_posix.h"
+#include "platform/internal/spool_dir_posix.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,8 +12,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/spooler_seams.h"
-#include "platform/spooler_testing.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/testing/spooler_for_testing.h"
+#include "platform/utf.h"
 
 namespace plat::spool {
 namespace posix {
@@ -75,56 +76,6 @@ void StripLineEnd(std::string* line) {
   if (!line->empty() && line->back() == '\r') line->pop_back();
 }
 
-// Decodes one UTF-8 sequence at text[*at]; malformed input gives U+FFFD and
-// moves on by one byte.
-char32_t NextCodePoint(const std::string& text, size_t* at) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(*at);
-  int length = lead < 0x80           ? 1
-               : (lead >> 5) == 0x6  ? 2
-               : (lead >> 4) == 0xE  ? 3
-               : (lead >> 3) == 0x1E ? 4
-                                     : 0;
-  if (length == 0 || *at + length > text.size()) {
-    ++*at;
-    return 0xFFFD;
-  }
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    unsigned char next = byte(*at + i);
-    if ((next & 0xC0) != 0x80) {
-      ++*at;
-      return 0xFFFD;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
-    ++*at;
-    return 0xFFFD;
-  }
-  *at += length;
-  return code;
-}
-
-void AppendUtf8(char32_t code, std::string* out) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 }  // namespace
 
 bool CurrentSpoolDirectory(std::string* dir) {
@@ -180,41 +131,12 @@ bool ReadDefaultEntry(const std::string& dir, std::string* entry) {
   return true;
 }
 
-std::u16string Utf8ToUtf16(const std::string& text) {
-  std::u16string out;
-  for (size_t at = 0; at < text.size();) {
-    char32_t code = NextCodePoint(text, &at);
-    if (code >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-  }
-  return out;
-}
-
-std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t code = text[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;
-    }
-    AppendUtf8(code, &out);
-  }
-  return out;
-}
-
 std::string Utf8ToAnsi(const std::string& text) {
   std::string out;
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
   for (size_t at = 0; at < text.size();) {
-    char32_t code = NextCodePoint(text, &at);
+    char32_t code = NextUtf8CodePoint(text, &at);
     size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(code), &state);
     if (length == static_cast<size_t>(-1)) {
       state = std::mbstate_t{};
@@ -234,7 +156,7 @@ std::string AnsiToUtf8(const std::string& text) {
     size_t length = std::mbrtowc(&wide, text.data() + at, text.size() - at, &state);
     if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) {
       state = std::mbstate_t{};
-      AppendUtf8(0xFFFD, &out);
+      AppendUtf8(kReplacementCharacter, &out);
       ++at;
       continue;
     }
@@ -246,8 +168,7 @@ std::string AnsiToUtf8(const std::string& text) {
 
 }  // namespace posix
 
-namespace testing {
-bool SetSpoolerOverride(const char* choice) {
+bool SetSpoolerOverrideForTesting(const char* choice) {
   std::lock_guard<std::mutex> hold(posix::overrideState.lock);
   if (choice == nullptr) {
     posix::overrideState.choice.reset();
@@ -256,11 +177,10 @@ bool SetSpoolerOverride(const char* choice) {
   }
   return true;
 }
-}  // namespace testing
 
 namespace seams {
 void ResetPlatformSeams() {
-  testing::SetSpoolerOverride(nullptr);
+  SetSpoolerOverrideForTesting(nullptr);
 }
 }  // namespace seams
 

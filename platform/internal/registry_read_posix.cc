@@ -12,8 +12,8 @@
 #include <mutex>
 
 #include "platform/handle.h"
-#include "platform/registry_store_posix.h"
-#include "platform/testing/registry_seams.h"
+#include "platform/internal/registry_store_posix.h"
+#include "platform/testing/registry_for_testing.h"
 
 namespace plat::reg {
 namespace {

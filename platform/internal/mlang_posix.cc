@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/com.h"
-#include "platform/com_posix.h"
-#include "platform/locale_tag.h"
+#include "platform/internal/com_posix.h"
+#include "platform/internal/locale_tag.h"
+#include "platform/internal/system_info_posix.h"
 #include "platform/system_info.h"
-#include "platform/system_info_posix.h"
 
 namespace plat::com {
 namespace {
