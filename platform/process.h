@@ -34,8 +34,9 @@ struct ProcessInfo {
 // for on the absolute entries of PATH in their order, and a relative name with a
 // directory is not started. The working directory and the program's own directory
 // are never searched. On Windows a name without an extension is tried with each
-// extension of PATHEXT in its order (".COM;.EXE;.BAT;.CMD" when it is unset or
-// empty) and the first file found is started. commandLine: the program's
+// extension of PATHEXT in its order (".COM;.EXE" when it is unset or empty) and
+// the first file found is started; batch files (.BAT, .CMD) are never started, as
+// they would run through the command interpreter. commandLine: the program's
 // arguments in the Windows form, passed on as given, writable (POSIX: split by
 // the Windows rules into argv). environment: a block as
 // ReadEnvironmentBlock gives, or null for the caller's own. Never through a

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "platform/internal/command_line.h"
 
 namespace plat {
 namespace {
 
-// The extensions tried when PATHEXT is unset or empty, in the system's order.
-constexpr char kDefaultPathExt[] = ".COM;.EXE;.BAT;.CMD";
+// The extensions tried when PATHEXT is unset or empty, in the system's order,
+// less the batch files.
+constexpr char kDefaultPathExt[] = ".COM;.EXE";
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -55,6 +56,18 @@ std::vector<std::string> ProgramExtensions() {
   return ListEntries(list);
 }
 
+// Batch files are run by the command interpreter, a shell that would give the
+// server's command line its own meaning: they are never started.
+bool IsBatchFile(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find_first_of("\\/:", dot) != std::string::npos)
+    return false;
+  std::string extension = name.substr(dot);
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".bat" || extension == ".cmd";
+}
+
 bool HasExtension(const std::string& name) {
   size_t last = name.find_last_of("\\/:");
   return name.find('.', last == std::string::npos ? 0 : last + 1) != std::string::npos;
@@ -65,12 +78,12 @@ bool HasExtension(const std::string& name) {
 bool FindFile(const std::string& path, const std::vector<std::string>& extensions,
               std::string* found) {
   if (HasExtension(path)) {
-    if (!IsFile(path)) return false;
+    if (IsBatchFile(path) || !IsFile(path)) return false;
     *found = path;
     return true;
   }
   for (const std::string& extension : extensions) {
-    if (IsFile(path + extension)) {
+    if (!IsBatchFile(extension) && IsFile(path + extension)) {
       *found = path + extension;
       return true;
     }

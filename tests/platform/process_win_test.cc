@@ -119,13 +119,14 @@ TEST_F(WindowsPathSearch, ExtensionsOfPathextAreTriedInOrderInEachDirectory) {
   // holds probe.exe only. The first file found is started, or fails to start.
   std::string first = Dir("first", {"probe.one", "probe.exe"});
   std::string second = Dir("second", {"probe.exe"});
+  std::string batches = Dir("batches", {"probe.bat", "probe.cmd"});
   struct Case {
     std::string path;
     const char* pathExt;  // null: unset
     const char* line;
     Outcome outcome;
   } cases[] = {
-      {first, nullptr, "probe", kStarted},  // .COM;.EXE;.BAT;.CMD
+      {first, nullptr, "probe", kStarted},  // .COM;.EXE
       {first, "", "probe", kStarted},
       {first, ".ONE;.EXE", "probe", kNotAProgram},
       {first, ".EXE;.ONE", "probe", kStarted},
@@ -137,6 +138,11 @@ TEST_F(WindowsPathSearch, ExtensionsOfPathextAreTriedInOrderInEachDirectory) {
       // Directories come first, extensions second.
       {first + ";" + second, ".ONE;.EXE", "probe", kNotAProgram},
       {second + ";" + first, ".ONE;.EXE", "probe", kStarted},
+      // Batch files would run through the command interpreter: never started.
+      {batches, ".BAT;.CMD", "probe", kNotFound},
+      {batches, nullptr, "probe.bat", kNotFound},
+      {batches, nullptr, "PROBE.Cmd", kNotFound},
+      {batches + ";" + second, ".BAT;.EXE", "probe", kStarted},
   };
   for (const Case& c : cases) {
     plat::SetEnvVar("PATH", c.path.c_str());

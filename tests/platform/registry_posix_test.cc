@@ -51,13 +51,13 @@ class RegistryFileTest : public ::testing::Test {
   static plat::testing::ChildResult RunTool(std::vector<std::string> prefix,
                                             const std::vector<std::string>& args,
                                             const std::vector<std::string>& environment = {}) {
-    plat::testing::ChildSpec spec;
-    spec.argv = std::move(prefix);
-    spec.argv.push_back(plat::testing::ProgramBeside("registry_tool"));
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.replaceEnvironment = true;
-    spec.environment = plat::testing::EnvironmentWith(environment);
-    return plat::testing::RunChild(spec, 30000);
+    plat::testing::ChildSpec child;
+    child.argv = std::move(prefix);
+    child.argv.push_back(plat::testing::ProgramBeside("registry_tool"));
+    child.argv.insert(child.argv.end(), args.begin(), args.end());
+    child.replaceEnvironment = true;
+    child.environment = plat::testing::EnvironmentWith(environment);
+    return plat::testing::RunChild(child, 30000);
   }
   // As another user when this one can read anything.
   plat::testing::ChildResult RunToolAsOther(const std::vector<std::string>& args) {
