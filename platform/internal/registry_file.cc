@@ -209,14 +209,14 @@ std::string FormatValue(const FileValue& v) {
 }
 
 // Adds one line of the file to the registry; *current is the key of the section
-// being read, kNoLine when there is none.
+// being read, kNoIndex when there is none.
 void ParseLine(FileRegistry& registry, const std::string& line, std::string text, bool version5,
                size_t* current) {
-  FileLine entry{FileLine::kText, kNoLine, "", std::move(text)};
+  FileLine entry{FileLine::kText, kNoIndex, "", std::move(text)};
   // A broken section line is kept like any other; values that follow stay in the
   // section before it.
   if (!line.empty() && line[0] == '[' && line.back() == ']' && line.size() >= 3) {
-    *current = kNoLine;
+    *current = kNoIndex;
     // A key deletion: its values go nowhere.
     if (line[1] != '-') {
       std::string name = line.substr(1, line.size() - 2);
@@ -226,7 +226,7 @@ void ParseLine(FileRegistry& registry, const std::string& line, std::string text
       entry.kind = FileLine::kSection;
       entry.key = *current;
     }
-  } else if (!line.empty() && line[0] != ';' && *current != kNoLine) {
+  } else if (!line.empty() && line[0] != ';' && *current != kNoIndex) {
     FileValue value;
     bool converted = false;
     if (ParseValueLine(line, version5, &value, &converted)) {
@@ -279,7 +279,7 @@ void AppendLine(std::string& out, const FileRegistry& registry, size_t index) {
 
 // For each key the last line of its last section, where its new values go.
 std::vector<size_t> LastLines(const FileRegistry& registry) {
-  std::vector<size_t> last(registry.keys.size(), kNoLine);
+  std::vector<size_t> last(registry.keys.size(), kNoIndex);
   for (size_t i = 0; i < registry.lines.size(); ++i) {
     if (registry.lines[i].kind != FileLine::kText) last[registry.lines[i].key] = i;
   }
@@ -292,7 +292,7 @@ FileRegistry ParseRegistryFile(const std::string& bytes) {
   std::vector<std::string> lines = SplitLines(DecodeText(bytes));
   FileRegistry registry;
   bool version5 = false;
-  size_t current = kNoLine;
+  size_t current = kNoIndex;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = Trim(lines[i]);
     // The header is not kept: a write puts its own.
@@ -319,19 +319,19 @@ FileRegistry ParseRegistryFile(const std::string& bytes) {
 std::string FormatRegistryFile(const FileRegistry& registry) {
   std::string out = std::string(kHeader4) + "\n";
   std::vector<size_t> last = LastLines(registry);
-  std::vector<size_t> keyEndingAt(registry.lines.size(), kNoLine);
+  std::vector<size_t> keyEndingAt(registry.lines.size(), kNoIndex);
   for (size_t k = 0; k < last.size(); ++k) {
-    if (last[k] != kNoLine) keyEndingAt[last[k]] = k;
+    if (last[k] != kNoIndex) keyEndingAt[last[k]] = k;
   }
   for (size_t i = 0; i < registry.lines.size(); ++i) {
     AppendLine(out, registry, i);
-    if (keyEndingAt[i] == kNoLine) continue;
+    if (keyEndingAt[i] == kNoIndex) continue;
     for (const FileValue& v : registry.keys[keyEndingAt[i]].values) {
-      if (v.line == kNoLine) out += FormatValue(v);
+      if (v.line == kNoIndex) out += FormatValue(v);
     }
   }
   for (size_t k = 0; k < last.size(); ++k) {
-    if (last[k] == kNoLine) AppendSection(out, registry.keys[k]);
+    if (last[k] == kNoIndex) AppendSection(out, registry.keys[k]);
   }
   if (!EndsWithBlankLine(out)) out += '\n';
   return out;

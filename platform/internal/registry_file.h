@@ -12,15 +12,16 @@
 
 namespace plat::reg {
 
-constexpr size_t kNoLine = static_cast<size_t>(-1);
+// No place in the lists below: a value not read from a line, a line of no key.
+constexpr size_t kNoIndex = static_cast<size_t>(-1);
 
 struct FileValue {
   std::string name;  // empty for the unnamed value (@)
   uint32_t type;
   std::vector<uint8_t> data;  // as RegQueryValueExA gives it: texts single-byte (UTF-8)
-  // The file line that gave the value (kNoLine for a new one); a write keeps that
+  // The file line that gave the value (kNoIndex for a new one); a write keeps that
   // line as it stands unless the value was edited.
-  size_t line = kNoLine;
+  size_t line = kNoIndex;
   bool edited = true;
 };
 
