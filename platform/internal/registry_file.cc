@@ -28,6 +28,8 @@ std::string Trim(const std::string& s) {
 }
 
 // The lines without their line ends; a line end at the very end starts no line.
+// Every CR before a line end belongs to it: a line kept as it was read must not
+// end in one, or its write would turn into a CR LF that ends it sooner.
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -35,7 +37,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r')
+      line.pop_back();
     lines.push_back(std::move(line));
     start = end + 1;
   }
@@ -304,8 +307,11 @@ FileRegistry ParseRegistryFile(const std::string& bytes) {
     // A hex list goes on over the lines that end in a backslash.
     if (!line.empty() && line[0] != ';' && line.back() == '\\' &&
         line.find("=hex") != std::string::npos) {
-      while (!line.empty() && line.back() == '\\' && i + 1 < lines.size()) {
+      while (!line.empty() && line.back() == '\\') {
         line.pop_back();
+        // At the end of the file the list ends as if an empty line followed, as
+        // one does once the file is written.
+        if (i + 1 == lines.size()) break;
         line += Trim(lines[++i]);
         text += '\n';
         text += lines[i];
