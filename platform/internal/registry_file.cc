@@ -309,9 +309,9 @@ FileRegistry ParseRegistryFile(const std::string& bytes) {
         line.find("=hex") != std::string::npos) {
       while (!line.empty() && line.back() == '\\') {
         line.pop_back();
-        // At the end of the file the list ends as if an empty line followed, as
-        // one does once the file is written.
-        if (i + 1 == lines.size()) break;
+        // At the end of the file each continuation joins nothing, as it would
+        // join the empty line that a write ends the file with.
+        if (i + 1 == lines.size()) continue;
         line += Trim(lines[++i]);
         text += '\n';
         text += lines[i];
