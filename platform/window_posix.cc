@@ -1,7 +1,6 @@
 #include "platform/window.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -18,9 +17,9 @@
 #include <vector>
 
 #include "platform/handle.h"
-#include "platform/internal/deadline.h"
 #include "platform/internal/events_dir_guard_posix.h"
 #include "platform/internal/logind_posix.h"
+#include "platform/internal/window_line_posix.h"
 #include "platform/internal/window_socket_posix.h"
 
 namespace plat {
@@ -36,25 +35,12 @@ struct WindowObject {
 namespace {
 
 constexpr uint32_t kErrorCannotFindClass = 1407;
-constexpr int kReadLineMs = 2000;  // a sender that never finishes its line
-constexpr size_t kMaxLine = 96;
-
-// One listening socket of a class. Its descriptor keeps its number once opened,
-// so that the guard can put a new socket in its place while the loop polls.
-struct ClassSocket {
-  posix::WindowSocketName name;
-  int pollFd = -1;  // the class's
-  int fd = -1;
-  ino_t inode = 0;
-  bool held = false;  // listening, and the file at the name is this socket's
-  posix::GuardedFile guard;
-};
 
 struct WindowClass {
   WindowProc procedure = nullptr;
   int pollFd = -1;
-  ClassSocket own;     // this process's: window.CLASS@PID
-  ClassSocket common;  // window.CLASS, while this process has it
+  posix::ClassSocket own;     // this process's: window.CLASS@PID
+  posix::ClassSocket common;  // window.CLASS, while this process has it
   WindowObject* window = nullptr;
 };
 
@@ -83,66 +69,9 @@ bool IsThreadWindow(const WindowObject* window) {
   return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
-// Another process has the name now: the socket closes (its waiting senders
-// hear so) and a placeholder keeps the number.
-void DropName(ClassSocket* socket) {
-  if (!socket->held) return;
-  epoll_ctl(socket->pollFd, EPOLL_CTL_DEL, socket->fd, nullptr);
-  int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (placeholder >= 0) {
-    dup3(placeholder, socket->fd, O_CLOEXEC);
-    close(placeholder);
-  }
-  socket->held = false;
-}
-
-// Listens on the socket's name unless it does already; false when another
-// listener or another kind of file has the name.
-bool TakeName(ClassSocket* socket) {
-  if (socket->held && posix::SocketFileIs(socket->name, socket->inode)) return true;
-  ino_t inode = 0;
-  int fd = posix::ClaimSocket(socket->name, &inode);
-  if (fd < 0) {
-    DropName(socket);
-    return false;
-  }
-  if (socket->fd < 0) {
-    socket->fd = fd;
-  } else {
-    dup3(fd, socket->fd, O_CLOEXEC);
-    close(fd);
-  }
-  epoll_event ready{};
-  ready.events = EPOLLIN;
-  ready.data.fd = socket->fd;
-  epoll_ctl(socket->pollFd, EPOLL_CTL_ADD, socket->fd, &ready);
-  socket->inode = inode;
-  socket->held = true;
-  return true;
-}
-
-void RestoreName(void* owner) {
-  TakeName(static_cast<ClassSocket*>(owner));
-}
-
-bool NameSocket(const char* className, int processId, int pollFd, ClassSocket* socket) {
-  socket->pollFd = pollFd;
-  if (!posix::WindowSocketAddress(className, processId, &socket->name)) return false;
-  socket->guard = {socket->name.directory, socket->name.file, RestoreName, socket};
-  return true;
-}
-
-// Stops guarding the socket and removes its file, if that is still its own.
-void LeaveName(ClassSocket* socket) {
-  posix::UnguardFile(&socket->guard);
-  if (socket->held) posix::ReleaseSocketFile(socket->name, socket->inode);
-}
-
 void CloseClass(WindowClass* windowClass) {
-  for (ClassSocket* socket : {&windowClass->own, &windowClass->common}) {
-    LeaveName(socket);
-    if (socket->fd >= 0) close(socket->fd);
-  }
+  posix::CloseClassSocket(&windowClass->own);
+  posix::CloseClassSocket(&windowClass->common);
   if (windowClass->pollFd >= 0) close(windowClass->pollFd);
 }
 
@@ -152,8 +81,8 @@ void LeaveNamesAtExit() {
   WindowRegistry& registry = Registry();
   std::lock_guard<std::mutex> hold(registry.lock);
   for (auto& [name, windowClass] : registry.classes) {
-    LeaveName(&windowClass->own);
-    LeaveName(&windowClass->common);
+    posix::LeaveName(&windowClass->own);
+    posix::LeaveName(&windowClass->common);
   }
 }
 
@@ -166,89 +95,28 @@ std::unique_ptr<WindowClass> OpenClass(const char* className, WindowProc procedu
   }
   windowClass->procedure = procedure;
   windowClass->pollFd = epoll_create1(EPOLL_CLOEXEC);
-  bool named = windowClass->pollFd >= 0 &&
-               NameSocket(className, getpid(), windowClass->pollFd, &windowClass->own) &&
-               NameSocket(className, 0, windowClass->pollFd, &windowClass->common);
   if (windowClass->pollFd < 0) SetLastError(kErrorNotEnoughMemory);
-  if (!named || !TakeName(&windowClass->own)) {
+  // The common socket may be another process's.
+  bool opened =
+      windowClass->pollFd >= 0 &&
+      posix::OpenClassSocket(className, getpid(), windowClass->pollFd, &windowClass->own) &&
+      windowClass->own.held &&
+      posix::OpenClassSocket(className, 0, windowClass->pollFd, &windowClass->common);
+  if (!opened) {
     CloseClass(windowClass.get());
     return nullptr;
   }
-  TakeName(&windowClass->common);  // another process may have it
-  posix::GuardFile(&windowClass->own.guard);
-  posix::GuardFile(&windowClass->common.guard);
   return windowClass;
-}
-
-// One line up to its newline, within the time limit.
-bool ReadLine(int fd, std::string* line) {
-  int64_t deadline = posix::DeadlineAfter(kReadLineMs);
-  char buffer[kMaxLine];
-  while (line->size() < kMaxLine) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, posix::PollTimeout(deadline)) <= 0) return false;
-    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n <= 0) return false;
-    line->append(buffer, static_cast<size_t>(n));
-    size_t end = line->find('\n');
-    if (end != std::string::npos) {
-      line->resize(end);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool SendAll(int fd, const std::string& text, int64_t deadline) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, posix::PollTimeout(deadline)) <= 0) return false;
-  }
-  return true;
-}
-
-// "MESSAGE WPARAM LPARAM", each decimal; lParam may be negative.
-bool ParseMessage(const std::string& line, uint32_t* message, uintptr_t* wParam, intptr_t* lParam) {
-  const char* p = line.c_str();
-  char* end;
-  errno = 0;
-  unsigned long long m = strtoull(p, &end, 10);
-  if (end == p || m > 0xffffffffull) return false;
-  p = end;
-  unsigned long long w = strtoull(p, &end, 10);
-  if (end == p) return false;
-  p = end;
-  long long l = strtoll(p, &end, 10);
-  if (end == p || errno != 0) return false;
-  while (*end == ' ' || *end == '\r')
-    ++end;
-  if (*end != '\0') return false;
-  *message = static_cast<uint32_t>(m);
-  *wParam = static_cast<uintptr_t>(w);
-  *lParam = static_cast<intptr_t>(l);
-  return true;
 }
 
 void ServeConnection(WindowObject* window, int listenFd) {
   int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
-  std::string line;
   uint32_t message;
   uintptr_t wParam;
   intptr_t lParam;
-  if (ReadLine(fd, &line) && ParseMessage(line, &message, &wParam, &lParam)) {
-    intptr_t result = window->procedure(window, message, wParam, lParam);
-    SendAll(fd, std::to_string(static_cast<long long>(result)) + "\n",
-            posix::DeadlineAfter(kReadLineMs));
-  }
+  if (posix::ReadMessageLine(fd, &message, &wParam, &lParam))
+    posix::WriteResultLine(fd, window->procedure(window, message, wParam, lParam));
   close(fd);
 }
 
@@ -426,44 +294,7 @@ uint32_t SendWindowMessage(const char* className, uint32_t message, uintptr_t wP
                            intptr_t lParam, intptr_t* result, uint32_t timeoutMs) {
   posix::WindowSocketName name;
   if (!posix::WindowSocketAddress(className, 0, &name)) return kErrorInvalidWindowHandle;
-  const int64_t deadline = posix::DeadlineAfter(timeoutMs);
-  int fd;
-  // A full backlog takes no connection until the window's thread accepts one.
-  while ((fd = posix::ConnectUnix(name.address)) < 0 && errno == EAGAIN) {
-    if (posix::DeadlinePassed(deadline)) return kErrorTimeout;
-    poll(nullptr, 0, 10);
-  }
-  if (fd < 0) return kErrorInvalidWindowHandle;
-  std::string line = std::to_string(message) + " " +
-                     std::to_string(static_cast<unsigned long long>(wParam)) + " " +
-                     std::to_string(static_cast<long long>(lParam)) + "\n";
-  uint32_t status = kErrorTimeout;
-  std::string answer;
-  if (SendAll(fd, line, deadline)) {
-    char buffer[32];
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      int ready = poll(&p, 1, posix::PollTimeout(deadline));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      // Closed without an answer: the window went away or refused the line.
-      if (n <= 0 || answer.size() > kMaxLine) {
-        status = kErrorInvalidWindowHandle;
-        break;
-      }
-      answer.append(buffer, static_cast<size_t>(n));
-      if (answer.find('\n') != std::string::npos) {
-        status = 0;
-        break;
-      }
-    }
-  }
-  close(fd);
-  if (status == 0 && result != nullptr)
-    *result = static_cast<intptr_t>(strtoll(answer.c_str(), nullptr, 10));
-  return status;
+  return posix::ExchangeMessageLine(name.address, message, wParam, lParam, result, timeoutMs);
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/internal/window_socket_posix.h"
 
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -76,6 +77,23 @@ void UnlockDirectory(int dirFd) {
   close(dirFd);
 }
 
+// Another process has the name now: the socket closes (its waiting senders
+// hear so) and a placeholder keeps the number.
+void DropName(ClassSocket* socket) {
+  if (!socket->held) return;
+  epoll_ctl(socket->pollFd, EPOLL_CTL_DEL, socket->fd, nullptr);
+  int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (placeholder >= 0) {
+    dup3(placeholder, socket->fd, O_CLOEXEC);
+    close(placeholder);
+  }
+  socket->held = false;
+}
+
+void RestoreName(void* owner) {
+  TakeName(static_cast<ClassSocket*>(owner));
+}
+
 }  // namespace
 
 bool WindowSocketAddress(const char* className, int processId, WindowSocketName* name) {
@@ -136,6 +154,50 @@ void ReleaseSocketFile(const WindowSocketName& name, ino_t inode) {
   int dirFd = LockDirectory(name.directory);
   if (SocketFileIs(name, inode)) unlink(name.path.c_str());
   if (dirFd >= 0) UnlockDirectory(dirFd);
+}
+
+bool OpenClassSocket(const char* className, int processId, int pollFd, ClassSocket* socket) {
+  socket->pollFd = pollFd;
+  if (!WindowSocketAddress(className, processId, &socket->name)) return false;
+  socket->guard = {socket->name.directory, socket->name.file, RestoreName, socket};
+  TakeName(socket);
+  GuardFile(&socket->guard);
+  return true;
+}
+
+bool TakeName(ClassSocket* socket) {
+  if (socket->held && SocketFileIs(socket->name, socket->inode)) return true;
+  ino_t inode = 0;
+  int fd = ClaimSocket(socket->name, &inode);
+  if (fd < 0) {
+    DropName(socket);
+    return false;
+  }
+  if (socket->fd < 0) {
+    socket->fd = fd;
+  } else {
+    dup3(fd, socket->fd, O_CLOEXEC);
+    close(fd);
+  }
+  epoll_event ready{};
+  ready.events = EPOLLIN;
+  ready.data.fd = socket->fd;
+  epoll_ctl(socket->pollFd, EPOLL_CTL_ADD, socket->fd, &ready);
+  socket->inode = inode;
+  socket->held = true;
+  return true;
+}
+
+void LeaveName(ClassSocket* socket) {
+  UnguardFile(&socket->guard);
+  if (socket->held) ReleaseSocketFile(socket->name, socket->inode);
+}
+
+void CloseClassSocket(ClassSocket* socket) {
+  LeaveName(socket);
+  if (socket->fd >= 0) close(socket->fd);
+  socket->fd = -1;
+  socket->held = false;
 }
 
 }  // namespace plat::posix

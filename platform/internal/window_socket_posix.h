@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/internal/events_dir_guard_posix.h"
+
 namespace plat::posix {
 
 struct WindowSocketName {
@@ -35,5 +37,28 @@ int ClaimSocket(const WindowSocketName& name, ino_t* inode);
 void ReleaseSocketFile(const WindowSocketName& name, ino_t inode);
 // Whether the file at the name is the one claimed.
 bool SocketFileIs(const WindowSocketName& name, ino_t inode);
+
+// One listening socket of a class, polled through the class's epoll descriptor.
+// Its descriptor keeps its number once opened, so that the guard can put a new
+// socket in its place while the window's loop polls.
+struct ClassSocket {
+  WindowSocketName name;
+  int pollFd = -1;  // the class's
+  int fd = -1;
+  ino_t inode = 0;
+  bool held = false;  // listening, and the file at the name is this socket's
+  GuardedFile guard;
+};
+
+// Names the socket (processId 0: the common one) and guards it from then on.
+bool OpenClassSocket(const char* className, int processId, int pollFd, ClassSocket* socket);
+// Listens on the name unless it does already; false when another listener or
+// another kind of file has it. The guard calls it again when the file goes.
+bool TakeName(ClassSocket* socket);
+// Stops guarding, removes the file if it is still the socket's, and closes it.
+void CloseClassSocket(ClassSocket* socket);
+// At exit: stops guarding and removes the file, leaving the descriptor to
+// threads that still run.
+void LeaveName(ClassSocket* socket);
 
 }  // namespace plat::posix
