@@ -115,10 +115,6 @@ Reply CancelSubscription(http_t* http, const Subscription& subscription) {
   return Send(http, SubscriptionRequest(IPP_OP_CANCEL_SUBSCRIPTION, subscription));
 }
 
-Reply CheckSubscription(http_t* http, const Subscription& subscription) {
-  return Send(http, SubscriptionRequest(IPP_OP_GET_SUBSCRIPTION_ATTRIBUTES, subscription));
-}
-
 Reply PullEvents(http_t* http, Subscription* subscription, std::vector<std::string>* printers) {
   ipp_t* request = NewRequest(IPP_OP_GET_NOTIFICATIONS);
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids",

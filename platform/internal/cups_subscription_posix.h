@@ -22,10 +22,9 @@ enum class Reply { kDone, kGone, kRefused, kUnreachable };
 
 // A subscription to the changes of every queue, for at most leaseSeconds.
 Reply CreateSubscription(http_t* http, bool push, int leaseSeconds, Subscription* subscription);
+// Renewal fails with kGone once the scheduler no longer holds it.
 Reply RenewSubscription(http_t* http, int leaseSeconds, Subscription* subscription);
 Reply CancelSubscription(http_t* http, const Subscription& subscription);
-// Whether the scheduler still holds it.
-Reply CheckSubscription(http_t* http, const Subscription& subscription);
 
 // The events since the last pull, as the printer each names ("" for an event that
 // names none).

@@ -116,8 +116,9 @@ bool Establish(Session* s) {
     s->http = Connect();
     if (!s->http) return false;
   }
+  // Renewed at once: the lease may have run on while the connection was down.
   if (reconnected && s->subscription.id != 0) {
-    Reply held = CheckSubscription(s->http.get(), s->subscription);
+    Reply held = RenewSubscription(s->http.get(), watch.leaseSeconds.load(), &s->subscription);
     if (held == Reply::kUnreachable) {
       s->http.reset();
       return false;
