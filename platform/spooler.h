@@ -15,7 +15,7 @@
 // printer-state stopped as paused, processing as printing, queued-job-count as
 // the job count. The default's profile entry is "NAME,winspool,DEVICE-URI". A
 // scheduler that cannot be reached lists no printers; opening and re-reading a
-// printer then fail with ERROR_RPC_S_SERVER_UNAVAILABLE. Change notifications:
+// printer then fail with RPC_S_SERVER_UNAVAILABLE. Change notifications:
 // platform/internal/cups_watch_posix.h.
 //
 // Include this header before <windows.h>: the constants carry the Windows names,
