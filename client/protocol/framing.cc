@@ -12,6 +12,26 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
+constexpr int kTimedOut = -1;
+
+// The start of the message being read, while one is timed.
+struct MessageTimer {
+  uint64_t startedAt = 0;
+  bool running = false;
+};
+MessageTimer timer;
+
+// What is left of the message's time: kInfinite without a limit, 0 once it ran out.
+uint32_t TimeLeftMs() {
+  const ProtocolOps& ops = Ops();
+  if (!timer.running) return plat::kInfinite;
+  uint64_t limit = uint64_t{ops.messageTimeout()} * 1000;
+  if (limit == 0) return plat::kInfinite;
+  uint64_t elapsed = ops.tickCount() - timer.startedAt;
+  if (elapsed >= limit) return 0;
+  uint64_t left = limit - elapsed;
+  return left >= plat::kInfinite ? plat::kInfinite - 1 : static_cast<uint32_t>(left);
+}
 
 // FindLineEnd, also telling where the cut line end began.
 int CutLineEnd(char* buffer, int count, int* cutAt) {
@@ -44,7 +64,7 @@ int ReceiveLine(plat::net::Socket socket, char* buffer, int size, int* count, in
     int received = ops.recv(socket, buffer + *count, size - *count);
     if (received < 0) {
       if (ops.lastError() != plat::net::kWsaEWouldBlock) return -1;
-      result = ops.waitForEvents(socket, plat::kInfinite);
+      result = WaitForMore(socket);
       if (result <= 0) return result;
       continue;
     }
@@ -55,6 +75,22 @@ int ReceiveLine(plat::net::Socket socket, char* buffer, int size, int* count, in
 }
 
 }  // namespace
+
+void StartMessageTimer() {
+  timer.startedAt = Ops().tickCount();
+  timer.running = true;
+}
+
+void ResetMessageTimer() {
+  timer = MessageTimer{};
+}
+
+int WaitForMore(plat::net::Socket socket) {
+  uint32_t left = TimeLeftMs();
+  if (left == 0) return kTimedOut;
+  int result = Ops().waitForEvents(socket, left);
+  return result == kErrWaitTimeout ? kTimedOut : result;
+}
 
 int FindLineEnd(char* buffer, int count) {
   int cutAt = 0;

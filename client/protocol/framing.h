@@ -24,8 +24,20 @@ int FindLineEnd(char* buffer, int count);
 // Cuts the next line of the buffer, receiving into its free part until a line is
 // complete. *next is the position after the line end, or kNoPosition. Gives the
 // result of the last receive or wait (0 when none was needed, or the connection
-// closed), or -1 after a receive failure.
+// closed), or -1 after a receive failure or when the message's time ran out.
 int RecvLine(plat::net::Socket socket, char* buffer, int size, int* count, int* next);
+
+// Every wait for more of a message counts against one limit, the MessageTimeout
+// setting, from the message's start: a server that stops in the middle of a
+// message cannot hold the client. The dispatcher starts it as each message begins.
+void StartMessageTimer();
+// No message is timed; for tests.
+void ResetMessageTimer();
+// Waits through the event loop, which serves the client's other events meanwhile,
+// until more of the message can be received: above 0 it may, 0 the connection
+// closed or the client is stopping, -1 the message's time ran out, or another
+// negative code of the wait.
+int WaitForMore(plat::net::Socket socket);
 
 // One block being read: key lines up to and including the empty line, and the
 // bytes that arrived after it.

@@ -35,6 +35,7 @@ using testing::ReceiveError;
 using testing::RecordedUi;
 using testing::ScriptStep;
 using testing::TextOf;
+using testing::WouldBlock;
 
 // What the fake alert UI module was asked.
 struct FakeModule {
@@ -353,6 +354,20 @@ TEST_F(CommandsTest, BinaryChunksCompleteTheOldestRequest) {
        0,
        false},
       {"closed before the line after", {Data("BINARY 2\r\nab")}, 131072, -145, "", 0, false},
+      {"rest of a chunk after a wait",
+       {Data("BINARY 5\r\nab"), WouldBlock(), Data("cde\r\n")},
+       131072,
+       0,
+       "abcde",
+       5,
+       false},
+      {"closed while waiting inside a chunk",
+       {Data("BINARY 5\r\nab"), WouldBlock(0)},
+       131072,
+       -144,
+       "",
+       0,
+       false},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -447,6 +462,36 @@ TEST_F(CommandsTest, DispatcherResults) {
   }
   Fresh();
   EXPECT_EQ(Dispatch({ReceiveError()}), -101);
+}
+
+// A message that stays incomplete past MessageTimeout ends with the receive failure
+// of the step it was in; the time counts from the message's start, over all waits.
+TEST_F(CommandsTest, MessageIncompletePastItsTimeEndsWithItsStepsCode) {
+  struct Case {
+    const char* text;
+    int result;
+  } cases[] = {
+      {"VERSION 1", -101},
+      {"SYSTRAY_TEXT\r\nHoverText=x\r\n", -151},
+      {"ALERT SHOW\r\nId=1\r\n", -151},
+      {"BINARY 500\r\nabc", -143},
+      {"BINARY 3\r\nabc", -144},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    CurrentScript().messageTimeout = 2;
+    std::vector<ScriptStep> steps = {Data(c.text), WouldBlock(1, 1500), WouldBlock(1, 500),
+                                     WouldBlock(1)};
+    EXPECT_EQ(Dispatch(steps), c.result) << c.text;
+    EXPECT_EQ(CurrentScript().waitTimeouts, (std::vector<uint32_t>{2000, 500})) << c.text;
+  }
+  // Each message has its own time: the second starts after the first is done.
+  Fresh();
+  CurrentScript().messageTimeout = 2;
+  EXPECT_EQ(Dispatch({Data("VERSION 1"), WouldBlock(1, 1500), Data("00\r\nVERSION"),
+                      WouldBlock(1, 1500), Data(" 260\r\n")}),
+            0);
+  EXPECT_EQ(CurrentScript().waitTimeouts, (std::vector<uint32_t>{2000, 2000}));
 }
 
 }  // namespace

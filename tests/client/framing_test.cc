@@ -8,6 +8,7 @@
 
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
+#include "platform/event.h"
 #include "tests/client/scripted_ops.h"
 
 namespace pelorin {
@@ -150,6 +151,70 @@ TEST_F(RecvLineTest, StopRequestedReceivesNothing) {
   EXPECT_TRUE(ReadLines(&result).empty());
   EXPECT_EQ(result, 0);
   EXPECT_EQ(CurrentScript().recvCalls, 0);
+}
+
+TEST_F(RecvLineTest, WaitsCountAgainstTheMessagesTime) {
+  constexpr uint32_t kInfinite = plat::kInfinite;
+  struct Case {
+    const char* name;
+    bool timed;
+    uint32_t limitSeconds;
+    std::vector<ScriptStep> steps;
+    std::vector<std::string> lines;
+    int result;
+    std::vector<uint32_t> waits;  // the time-out each wait was given
+  } cases[] = {
+      {"completed within the time",
+       true,
+       60,
+       {Data("VERS"), WouldBlock(1, 59000), Data("ION 100\r\n")},
+       {"VERSION 100"},
+       4,
+       {60000}},
+      // The third receive would block with the time used up: no further wait.
+      {"time used up over two waits",
+       true,
+       60,
+       {Data("VERSION 1"), WouldBlock(1, 30000), Data("0"), WouldBlock(1, 30000), WouldBlock(1)},
+       {},
+       -1,
+       {60000, 30000}},
+      {"the wait ran out",
+       true,
+       60,
+       {Data("VERSION 1"), WouldBlock(kErrWaitTimeout)},
+       {},
+       -1,
+       {60000}},
+      {"limit 0 waits on",
+       true,
+       0,
+       {Data("VERS"), WouldBlock(1, 90000), Data("ION 100\r\n")},
+       {"VERSION 100"},
+       4,
+       {kInfinite}},
+      {"no message timed",
+       false,
+       60,
+       {Data("VERS"), WouldBlock(1, 90000), Data("ION 100\r\n")},
+       {"VERSION 100"},
+       4,
+       {kInfinite}},
+  };
+  for (Case& c : cases) {
+    SetUp();
+    count_ = 0;
+    CurrentScript().messageTimeout = c.limitSeconds;
+    CurrentScript().steps.assign(c.steps.begin(), c.steps.end());
+    if (c.timed) StartMessageTimer();
+    int result = 0;
+    EXPECT_EQ(ReadLines(&result), c.lines) << c.name;
+    if (c.lines.empty()) {
+      EXPECT_EQ(result, c.result) << c.name;
+    }
+    EXPECT_EQ(CurrentScript().waitTimeouts, c.waits) << c.name;
+    TearDown();
+  }
 }
 
 class RecvBlockTest : public ClientTest {
