@@ -27,18 +27,20 @@ int64_t millisecondsLeft(const plat::WallClock& start, int seconds, const plat::
 std::string getQuilletJREPath(const std::string& keyPath, const std::string& valueName,
                               const std::string& defaultText) {
   logLine("Opening the registry key " + keyPath + "...");
-  plat::reg::Key key = nullptr;
-  int32_t result = plat::reg::OpenKey(keyPath.c_str(), &key);
+  plat::reg::Key opened = nullptr;
+  int32_t result = plat::reg::OpenKey(keyPath.c_str(), &opened);
   if (result != 0) {
     logSystemError("FAILED! - lRegResult for Open Key", result);
     return defaultText;
   }
+  plat::reg::ScopedKey key(opened);
   logLine("Querying registry value...");
   uint8_t data[kValueRoom];
   uint32_t size = kValueRoom;
-  result = plat::reg::QueryValue(key, valueName.c_str(), nullptr, data, &size);
+  result = plat::reg::QueryValue(key.get(), valueName.c_str(), nullptr, data, &size);
   logLine("Closing key...");
-  int32_t closeResult = plat::reg::CloseKey(key);
+  // Closed here rather than by the owner, so that a failed close is logged.
+  int32_t closeResult = plat::reg::CloseKey(key.release());
   if (closeResult != 0) logSystemError("lCloseResult for Close Key", closeResult);
   if (result != 0) {
     logSystemError("FAILED! - lRegResult for Query Value", result);

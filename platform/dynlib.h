@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/handle.h"
+
 namespace plat {
 
-using Module = void*;
+// A loaded library: released by UnloadModule (ScopedModule does it when it goes).
+struct ModuleObject;
+using Module = ModuleObject*;
 // An entry point; cast it to the function type the library documents.
 using ModuleProc = void (*)();
 
@@ -23,5 +27,11 @@ Module LoadModule(const char* name);
 ModuleProc ModuleSymbol(Module module, const char* name);
 // FreeLibrary.
 bool UnloadModule(Module module);
+
+template <>
+struct HandleCloser<Module> {
+  static void Close(Module module) { UnloadModule(module); }
+};
+using ScopedModule = Owned<Module>;
 
 }  // namespace plat

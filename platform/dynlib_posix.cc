@@ -52,7 +52,9 @@ Module LoadModule(const char* name) {
     return nullptr;
   }
   for (const std::string& candidate : Candidates(name)) {
-    if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      return reinterpret_cast<Module>(module);
+    }
   }
   SetLastError(kErrorModNotFound);
   return nullptr;

@@ -1,20 +1,20 @@
 #include "platform/dynlib.h"
 
-#include <windows.h>
+#include "platform/internal/handle_win.h"
 
 namespace plat {
 
 Module LoadModule(const char* name) {
-  return ::LoadLibraryA(name);
+  return win::FromSystem<Module>(::LoadLibraryA(name));
 }
 
 ModuleProc ModuleSymbol(Module module, const char* name) {
   return reinterpret_cast<ModuleProc>(
-      reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name)));
+      reinterpret_cast<void*>(::GetProcAddress(win::ToSystem<HMODULE>(module), name)));
 }
 
 bool UnloadModule(Module module) {
-  return ::FreeLibrary(static_cast<HMODULE>(module)) != 0;
+  return ::FreeLibrary(win::ToSystem<HMODULE>(module)) != 0;
 }
 
 }  // namespace plat

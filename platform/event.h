@@ -1,4 +1,5 @@
-// Auto-reset events, unnamed or named, and the waits on one or many handles.
+// Auto-reset events, unnamed or named, and the waits on one or many handles of
+// any waitable kind.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,9 @@ struct SecurityAttributes;
 // kErrorAlreadyExists and the initial state is not applied); names are
 // case-sensitive, and an empty name is no name.
 // Gives null on failure (GetLastError tells why).
-Handle NewEvent(const char* name, bool initiallySet,
-                const SecurityAttributes* attributes = nullptr);
-bool SetEvent(Handle event);
-bool ResetEvent(Handle event);
+Event NewEvent(const char* name, bool initiallySet, const SecurityAttributes* attributes = nullptr);
+bool SetEvent(Event event);
+bool ResetEvent(Event event);
 
 // Attributes that let any account of the machine open a named object where the
 // system has access control (on POSIX the objects stay the owner's). Built on
@@ -35,10 +35,10 @@ constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
 uint32_t MaxWaitHandles();
 
 // Waits until the handle is signalled or the time runs out. Taking an
-// auto-reset event resets it.
-uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs);
+// auto-reset event resets it. Any waitable kind converts to Waitable.
+uint32_t WaitForSingleObject(Waitable handle, uint32_t timeoutMs);
 // Waits until any one handle is signalled: kWaitObject0 + the lowest index that
 // could be taken, kWaitTimeout, or kWaitFailed. Only the handle reported is taken.
-uint32_t WaitForMultipleObjects(uint32_t count, const Handle* handles, uint32_t timeoutMs);
+uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_t timeoutMs);
 
 }  // namespace plat

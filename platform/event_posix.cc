@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/event_posix.h"
-#include "platform/handle_posix.h"
+#include "platform/internal/event_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 namespace posix {
@@ -17,14 +17,14 @@ namespace {
 
 // An unnamed auto-reset event: an eventfd whose counter is read empty by the
 // waiter that takes it, so that two sets before a take count as one.
-struct EventObject {
+struct UnnamedEvent {
   HandleObject base;
   int fd;
   std::atomic<int> socketFd;
 };
 
 void EventPollTarget(HandleObject* object, int* fd, short* events) {
-  auto* event = reinterpret_cast<EventObject*>(object);
+  auto* event = reinterpret_cast<UnnamedEvent*>(object);
   int socketFd = event->socketFd.load();
   if (socketFd >= 0) {
     *fd = socketFd;
@@ -41,61 +41,61 @@ bool DrainEventFd(int fd) {
 }
 
 bool EventTake(HandleObject* object) {
-  auto* event = reinterpret_cast<EventObject*>(object);
+  auto* event = reinterpret_cast<UnnamedEvent*>(object);
   if (event->socketFd.load() >= 0) return true;
   return DrainEventFd(event->fd);
 }
 
 void EventDestroy(HandleObject* object) {
-  auto* event = reinterpret_cast<EventObject*>(object);
+  auto* event = reinterpret_cast<UnnamedEvent*>(object);
   close(event->fd);
   delete event;
 }
 
 const HandleOps kEventOps = {EventPollTarget, EventTake, EventDestroy};
 
-EventObject* AsEvent(Handle handle) {
-  return ObjectOfKind<EventObject>(handle, &kEventOps);
+UnnamedEvent* AsEvent(Event handle) {
+  return ObjectOfKind<UnnamedEvent>(handle, &kEventOps);
 }
 
-Handle CreateUnnamedEvent(bool initiallySet) {
+Event CreateUnnamedEvent(bool initiallySet) {
   int fd = eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) {
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
-  auto* event = new (std::nothrow) EventObject{{&kEventOps}, fd, {-1}};
+  auto* event = new (std::nothrow) UnnamedEvent{{&kEventOps}, fd, {-1}};
   if (event == nullptr) {
     close(fd);
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
-  return ToHandle(&event->base);
+  return ToHandle<Event>(&event->base);
 }
 
 }  // namespace
 
-bool AttachSocket(Handle handle, int socketFd) {
-  EventObject* event = AsEvent(handle);
+bool AttachSocket(Event handle, int socketFd) {
+  UnnamedEvent* event = AsEvent(handle);
   if (event == nullptr) return false;
   event->socketFd.store(socketFd);
   return true;
 }
 
-void DetachSocket(Handle handle) {
-  if (EventObject* event = AsEvent(handle)) event->socketFd.store(-1);
+void DetachSocket(Event handle) {
+  if (UnnamedEvent* event = AsEvent(handle)) event->socketFd.store(-1);
 }
 
 }  // namespace posix
 
-Handle NewEvent(const char* name, bool initiallySet, const SecurityAttributes*) {
+Event NewEvent(const char* name, bool initiallySet, const SecurityAttributes*) {
   // As on Windows, an empty name makes an unnamed event.
   if (name != nullptr && *name != '\0') return posix::CreateNamedEvent(name, initiallySet);
   return posix::CreateUnnamedEvent(initiallySet);
 }
 
-bool SetEvent(Handle handle) {
-  if (posix::EventObject* event = posix::AsEvent(handle)) {
+bool SetEvent(Event handle) {
+  if (posix::UnnamedEvent* event = posix::AsEvent(handle)) {
     uint64_t one = 1;
     // A full counter (EAGAIN) is still a set event.
     return write(event->fd, &one, sizeof one) == sizeof one || errno == EAGAIN;
@@ -105,8 +105,8 @@ bool SetEvent(Handle handle) {
   return false;
 }
 
-bool ResetEvent(Handle handle) {
-  if (posix::EventObject* event = posix::AsEvent(handle)) {
+bool ResetEvent(Event handle) {
+  if (posix::UnnamedEvent* event = posix::AsEvent(handle)) {
     posix::DrainEventFd(event->fd);
     return true;
   }

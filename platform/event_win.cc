@@ -1,6 +1,6 @@
 #include "platform/event.h"
 
-#include <windows.h>
+#include "platform/internal/handle_win.h"
 
 namespace plat {
 
@@ -8,9 +8,9 @@ struct SecurityAttributes {
   SECURITY_ATTRIBUTES attributes;
 };
 
-Handle NewEvent(const char* name, bool initiallySet, const SecurityAttributes* attributes) {
+Event NewEvent(const char* name, bool initiallySet, const SecurityAttributes* attributes) {
   auto* sa = attributes ? const_cast<SECURITY_ATTRIBUTES*>(&attributes->attributes) : nullptr;
-  return ::CreateEventA(sa, FALSE, initiallySet ? TRUE : FALSE, name);
+  return win::FromSystem<Event>(::CreateEventA(sa, FALSE, initiallySet ? TRUE : FALSE, name));
 }
 
 // Process-wide and never released: the attributes of named objects stay valid
@@ -35,23 +35,30 @@ const SecurityAttributes* OpenSecurityAttributes() {
   return &open;
 }
 
-bool SetEvent(Handle event) {
-  return ::SetEvent(event) != 0;
+bool SetEvent(Event event) {
+  return ::SetEvent(win::ToSystem(event)) != 0;
 }
-bool ResetEvent(Handle event) {
-  return ::ResetEvent(event) != 0;
+bool ResetEvent(Event event) {
+  return ::ResetEvent(win::ToSystem(event)) != 0;
 }
 
 uint32_t MaxWaitHandles() {
   return MAXIMUM_WAIT_OBJECTS;
 }
 
-uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs) {
-  return ::WaitForSingleObject(handle, timeoutMs);
+uint32_t WaitForSingleObject(Waitable handle, uint32_t timeoutMs) {
+  return ::WaitForSingleObject(win::ToSystem(handle), timeoutMs);
 }
 
-uint32_t WaitForMultipleObjects(uint32_t count, const Handle* handles, uint32_t timeoutMs) {
-  return ::WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
+uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_t timeoutMs) {
+  HANDLE system[MAXIMUM_WAIT_OBJECTS];
+  // Beyond the system's limit, or with no handles, the system's own failure stands.
+  if (handles == nullptr || count > MAXIMUM_WAIT_OBJECTS) {
+    return ::WaitForMultipleObjects(count, nullptr, FALSE, timeoutMs);
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    system[i] = win::ToSystem(handles[i]);
+  return ::WaitForMultipleObjects(count, system, FALSE, timeoutMs);
 }
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 
@@ -7,20 +7,35 @@ thread_local uint32_t lastError = 0;
 }
 
 namespace posix {
-HandleObject* FromHandle(Handle handle) {
-  if (handle == nullptr || handle == kInvalidHandle) return nullptr;
-  return static_cast<HandleObject*>(handle);
+HandleObject* FromValue(void* value) {
+  if (value == nullptr || value == kInvalidHandle<void*>) return nullptr;
+  return static_cast<HandleObject*>(value);
 }
-}  // namespace posix
 
-bool CloseHandle(Handle handle) {
-  posix::HandleObject* object = posix::FromHandle(handle);
+namespace {
+bool Destroy(Waitable handle) {
+  HandleObject* object = FromHandle(handle);
   if (object == nullptr) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
   object->ops->destroy(object);
   return true;
+}
+}  // namespace
+}  // namespace posix
+
+bool CloseHandle(Event event) {
+  return posix::Destroy(event);
+}
+bool CloseHandle(Thread thread) {
+  return posix::Destroy(thread);
+}
+bool CloseHandle(Process process) {
+  return posix::Destroy(process);
+}
+bool CloseHandle(ModuleWaitable wrapper) {
+  return posix::Destroy(wrapper);
 }
 
 uint32_t GetLastError() {

@@ -1,7 +1,7 @@
 // The waitable value an outside module hands over, such as the one the alert UI
 // module's plInit gives: on POSIX a file descriptor that becomes readable once
-// signalled, on Windows a waitable handle. Wrapping it gives a Handle of this
-// layer that the waits accept.
+// signalled, on Windows a waitable handle. Wrapping it gives a ModuleWaitable of
+// this layer that the waits accept.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace plat {
 // wrapper counts as signalled while the module's object is (reading nothing from
 // it); CloseHandle releases the wrapper only, never the module's object, which
 // stays the module's.
-Handle WrapModuleHandle(intptr_t value);
+ModuleWaitable WrapModuleHandle(intptr_t value);
 
 // Whether the module's value stands for a handle: not 0 on Windows, above 0 on
 // POSIX (a descriptor; 0 and negative values are failures).

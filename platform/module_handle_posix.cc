@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 
@@ -37,7 +37,7 @@ bool IsModuleHandleValue(intptr_t value) {
   return value > 0 && value <= INT32_MAX;
 }
 
-Handle WrapModuleHandle(intptr_t value) {
+ModuleWaitable WrapModuleHandle(intptr_t value) {
   if (!IsModuleHandleValue(value)) {
     SetLastError(kErrorInvalidHandle);
     return nullptr;
@@ -47,7 +47,7 @@ Handle WrapModuleHandle(intptr_t value) {
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
-  return posix::ToHandle(&wrapper->base);
+  return posix::ToHandle<ModuleWaitable>(&wrapper->base);
 }
 
 }  // namespace plat

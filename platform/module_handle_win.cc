@@ -1,6 +1,6 @@
 #include "platform/module_handle.h"
 
-#include <windows.h>
+#include "platform/internal/handle_win.h"
 
 namespace plat {
 
@@ -8,7 +8,7 @@ bool IsModuleHandleValue(intptr_t value) {
   return value != 0;
 }
 
-Handle WrapModuleHandle(intptr_t value) {
+ModuleWaitable WrapModuleHandle(intptr_t value) {
   if (value <= 0) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -19,7 +19,7 @@ Handle WrapModuleHandle(intptr_t value) {
   if (!DuplicateHandle(self, reinterpret_cast<HANDLE>(value), self, &copy, SYNCHRONIZE, FALSE, 0)) {
     return nullptr;
   }
-  return copy;
+  return win::FromSystem<ModuleWaitable>(copy);
 }
 
 }  // namespace plat

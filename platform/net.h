@@ -103,7 +103,7 @@ int SocketOptionsForTesting(Socket socket, SocketOptions* options);
 // stays non-blocking until SetNonBlocking turns that off). The POSIX layer selects
 // FD_READ and FD_CLOSE only (other bits give 10022); there the event must outlive the
 // selection: end it, or close the socket, before closing the event.
-int EventSelect(Socket socket, Handle event, long events);
+int EventSelect(Socket socket, Event event, long events);
 
 struct NetworkEvents {
   long events;
@@ -112,7 +112,7 @@ struct NetworkEvents {
 // WSAEnumNetworkEvents: FD_READ while data is waiting; FD_CLOSE with error 0
 // (orderly close) or the Windows Sockets code once no data remains, once per
 // selection. Resets the event.
-int EnumNetworkEvents(Socket socket, Handle event, NetworkEvents* events);
+int EnumNetworkEvents(Socket socket, Event event, NetworkEvents* events);
 
 // Waits until the socket is readable (data, a connection to accept, or its close):
 // 1 readable, 0 time-out, kSocketError on failure. For servers and tests.

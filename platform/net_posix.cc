@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "platform/event.h"
-#include "platform/event_posix.h"
+#include "platform/internal/event_posix.h"
 
 namespace plat::net {
 namespace {
@@ -26,7 +26,7 @@ constexpr int kWsaSysCallFailure = 10107;
 // What the kernel does not keep for us: the event selection of each socket, and
 // the facts that make later errors read as they do on Windows.
 struct SocketState {
-  Handle event = nullptr;
+  Event event = nullptr;
   long selected = 0;
   bool closeReported = false;  // FD_CLOSE is given once per selection
   bool sendShutDown = false;   // a later EPIPE is WSAESHUTDOWN, not a reset
@@ -355,7 +355,7 @@ int SetNonBlocking(Socket socket, bool on) {
   return Check(fcntl(fd, F_SETFL, flags));
 }
 
-int EventSelect(Socket socket, Handle event, long events) {
+int EventSelect(Socket socket, Event event, long events) {
   int fd = Fd(socket);
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) return Fail(kWsaENotSocket);
   if ((events & ~(kFdRead | kFdClose)) != 0) return Fail(kWsaEInvalid);
@@ -374,7 +374,7 @@ int EventSelect(Socket socket, Handle event, long events) {
   return 0;
 }
 
-int EnumNetworkEvents(Socket socket, Handle event, NetworkEvents* out) {
+int EnumNetworkEvents(Socket socket, Event event, NetworkEvents* out) {
   if (out == nullptr) return Fail(kWsaEFault);
   int fd = Fd(socket);
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) return Fail(kWsaENotSocket);

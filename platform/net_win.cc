@@ -4,6 +4,7 @@
 #include <mstcpip.h>
 
 #include "platform/event.h"
+#include "platform/internal/handle_win.h"
 
 namespace plat::net {
 namespace {
@@ -146,13 +147,13 @@ int SocketOptionsForTesting(Socket socket, SocketOptions* options) {
   return 0;
 }
 
-int EventSelect(Socket socket, Handle event, long events) {
-  return Check(WSAEventSelect(Sock(socket), static_cast<WSAEVENT>(event), events));
+int EventSelect(Socket socket, Event event, long events) {
+  return Check(WSAEventSelect(Sock(socket), win::ToSystem<WSAEVENT>(event), events));
 }
 
-int EnumNetworkEvents(Socket socket, Handle event, NetworkEvents* out) {
+int EnumNetworkEvents(Socket socket, Event event, NetworkEvents* out) {
   WSANETWORKEVENTS found{};
-  if (WSAEnumNetworkEvents(Sock(socket), static_cast<WSAEVENT>(event), &found) == SOCKET_ERROR) {
+  if (WSAEnumNetworkEvents(Sock(socket), win::ToSystem<WSAEVENT>(event), &found) == SOCKET_ERROR) {
     return kSocketError;
   }
   out->events = found.lNetworkEvents;

@@ -21,7 +21,7 @@ bool SetEnvVar(const char* name, const char* value);
 bool GetEnvVar(const char* name, std::string* value);
 
 struct ProcessInfo {
-  Handle process;  // waitable: signalled once the process has ended; CloseHandle releases it
+  Process process;  // waitable: signalled once the process has ended; CloseHandle releases it
   uint32_t processId;
 };
 
@@ -29,10 +29,16 @@ struct ProcessInfo {
 // flags 0 and the caller's working directory.
 // application: the program's path as given (relative to the working directory,
 // no search, no extension added), with default start-up information; null takes
-// the first argument of the command line and looks it up (POSIX: on the absolute
-// entries of PATH only, never the working directory), with the caller's own
-// start-up information. commandLine: the program's arguments in the Windows form,
-// writable (POSIX: split by the Windows rules into argv). environment: a block as
+// the first argument of the command line and looks it up, with the caller's own
+// start-up information: an absolute name is used as it is, a bare name is looked
+// for on the absolute entries of PATH in their order, and a relative name with a
+// directory is not started. The working directory and the program's own directory
+// are never searched. On Windows a name without an extension is tried with each
+// extension of PATHEXT in its order (".COM;.EXE" when it is unset or empty) and
+// the first file found is started; batch files (.BAT, .CMD) are never started, as
+// they would run through the command interpreter. commandLine: the program's
+// arguments in the Windows form, passed on as given, writable (POSIX: split by
+// the Windows rules into argv). environment: a block as
 // ReadEnvironmentBlock gives, or null for the caller's own. Never through a
 // shell. False on failure with GetLastError set (2 not found, 5 access denied).
 bool StartProcess(const char* application, char* commandLine, const char* environment,
@@ -40,6 +46,6 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
 
 // The exit code of an ended process, or kStillActive. On POSIX a process ended by
 // a signal gives 128 plus the signal number.
-bool ProcessExitCode(Handle process, uint32_t* code);
+bool ProcessExitCode(Process process, uint32_t* code);
 
 }  // namespace plat

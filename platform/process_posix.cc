@@ -16,8 +16,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/handle_posix.h"
+#include "platform/internal/command_line.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 namespace posix {
@@ -28,7 +28,7 @@ constexpr uint32_t kErrorBadExeFormat = 193;
 // A started child: its pidfd turns readable when it ends. The child is reaped
 // by the exit-code query, or when the handle is closed (later, by a detached
 // thread, if it is still running), so no zombie outlives its handle for long.
-struct ProcessObject {
+struct ProcessRecord {
   HandleObject base;
   int pidfd;
   pid_t pid;
@@ -38,7 +38,7 @@ struct ProcessObject {
 };
 
 void ProcessPollTarget(HandleObject* object, int* fd, short* events) {
-  *fd = reinterpret_cast<ProcessObject*>(object)->pidfd;
+  *fd = reinterpret_cast<ProcessRecord*>(object)->pidfd;
   *events = POLLIN;
 }
 
@@ -55,7 +55,7 @@ void* ReapLater(void* pid) {
 }
 
 // Reaps the child if it has ended; true when it is reaped. Called under the lock.
-bool TryReap(ProcessObject* process) {
+bool TryReap(ProcessRecord* process) {
   if (process->reaped) return true;
   int status;
   pid_t r;
@@ -73,7 +73,7 @@ bool TryReap(ProcessObject* process) {
 }
 
 void ProcessDestroy(HandleObject* object) {
-  auto* process = reinterpret_cast<ProcessObject*>(object);
+  auto* process = reinterpret_cast<ProcessRecord*>(object);
   bool reaped;
   {
     std::lock_guard<std::mutex> guard(process->lock);
@@ -219,7 +219,7 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
 
   // Allocated first, so a started child always gets its handle.
   auto* process =
-      new (std::nothrow) posix::ProcessObject{{&posix::kProcessOps}, -1, 0, {}, false, 0};
+      new (std::nothrow) posix::ProcessRecord{{&posix::kProcessOps}, -1, 0, {}, false, 0};
   if (process == nullptr) {
     SetLastError(kErrorNotEnoughMemory);
     return false;
@@ -247,13 +247,13 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
   }
   process->pid = pid;
   process->pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  info->process = posix::ToHandle(&process->base);
+  info->process = posix::ToHandle<Process>(&process->base);
   info->processId = static_cast<uint32_t>(pid);
   return true;
 }
 
-bool ProcessExitCode(Handle handle, uint32_t* code) {
-  auto* process = posix::ObjectOfKind<posix::ProcessObject>(handle, &posix::kProcessOps);
+bool ProcessExitCode(Process handle, uint32_t* code) {
+  auto* process = posix::ObjectOfKind<posix::ProcessRecord>(handle, &posix::kProcessOps);
   if (process == nullptr) {
     SetLastError(kErrorInvalidHandle);
     return false;

@@ -6,9 +6,13 @@
 
 #include <cstdint>
 
+#include "platform/handle.h"
+
 namespace plat::reg {
 
-using Key = void*;
+// An open key: closed by CloseKey (ScopedKey closes it when it goes).
+struct KeyObject;
+using Key = KeyObject*;
 
 constexpr uint32_t kTypeNone = 0;
 constexpr uint32_t kTypeSz = 1;
@@ -33,3 +37,13 @@ int32_t SetValue(Key key, const char* name, uint32_t type, const uint8_t* data, 
 int32_t DeleteValue(Key key, const char* name);
 
 }  // namespace plat::reg
+
+namespace plat {
+template <>
+struct HandleCloser<reg::Key> {
+  static void Close(reg::Key key) { reg::CloseKey(key); }
+};
+namespace reg {
+using ScopedKey = Owned<Key>;
+}  // namespace reg
+}  // namespace plat

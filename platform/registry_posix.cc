@@ -16,20 +16,22 @@
 #include <string>
 
 #include "platform/handle.h"
-#include "platform/registry_file.h"
+#include "platform/internal/registry_file.h"
 
 namespace plat::reg {
-namespace {
 
-constexpr int32_t kErrorRegistryIo = 1016;
-constexpr const char* kDefaultFile = "/etc/pelorin/registry.reg";
-
+// The object behind a Key.
 struct KeyObject {
   std::string section;
   bool canRead;
   bool canWrite;
   FileKey snapshot;  // the key's values as the file held them when it was opened
 };
+
+namespace {
+
+constexpr int32_t kErrorRegistryIo = 1016;
+constexpr const char* kDefaultFile = "/etc/pelorin/registry.reg";
 
 std::string RegistryFilePath() {
   const char* path = std::getenv("PELORIN_REGISTRY");
@@ -154,10 +156,6 @@ int32_t OpenWith(const char* path, bool create, Key* key) {
   return 0;
 }
 
-KeyObject* AsKey(Key key) {
-  return static_cast<KeyObject*>(key);
-}
-
 }  // namespace
 
 int32_t OpenKey(const char* path, Key* key) {
@@ -170,12 +168,12 @@ int32_t CreateKey(const char* path, Key* key) {
 
 int32_t CloseKey(Key key) {
   if (key == nullptr) return kErrorInvalidHandle;
-  delete AsKey(key);
+  delete key;
   return 0;
 }
 
 int32_t QueryValue(Key key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
-  KeyObject* object = AsKey(key);
+  KeyObject* object = key;
   if (object == nullptr) return kErrorInvalidHandle;
   if (!object->canRead) return kErrorAccessDenied;
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
@@ -198,7 +196,7 @@ int32_t QueryValue(Key key, const char* name, uint32_t* type, uint8_t* data, uin
 }
 
 int32_t SetValue(Key key, const char* name, uint32_t type, const uint8_t* data, uint32_t size) {
-  KeyObject* object = AsKey(key);
+  KeyObject* object = key;
   if (object == nullptr) return kErrorInvalidHandle;
   if (!object->canWrite) return kErrorAccessDenied;
   if (data == nullptr && size > 0) return kErrorInvalidParameter;
@@ -215,7 +213,7 @@ int32_t SetValue(Key key, const char* name, uint32_t type, const uint8_t* data, 
 }
 
 int32_t DeleteValue(Key key, const char* name) {
-  KeyObject* object = AsKey(key);
+  KeyObject* object = key;
   if (object == nullptr) return kErrorInvalidHandle;
   if (!object->canWrite) return kErrorAccessDenied;
   std::string valueName = name == nullptr ? "" : name;

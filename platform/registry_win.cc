@@ -1,13 +1,13 @@
 #include "platform/registry.h"
 
-#include <windows.h>
+#include "platform/internal/handle_win.h"
 
 namespace plat::reg {
 
 int32_t OpenKey(const char* path, Key* key) {
   HKEY opened = nullptr;
   LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &opened);
-  *key = result == ERROR_SUCCESS ? opened : nullptr;
+  *key = result == ERROR_SUCCESS ? win::FromSystem<Key>(opened) : nullptr;
   return result;
 }
 
@@ -15,18 +15,18 @@ int32_t CreateKey(const char* path, Key* key) {
   HKEY created = nullptr;
   LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                 &created, nullptr);
-  *key = result == ERROR_SUCCESS ? created : nullptr;
+  *key = result == ERROR_SUCCESS ? win::FromSystem<Key>(created) : nullptr;
   return result;
 }
 
 int32_t CloseKey(Key key) {
-  return RegCloseKey(static_cast<HKEY>(key));
+  return RegCloseKey(win::ToSystem<HKEY>(key));
 }
 
 int32_t QueryValue(Key key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
   DWORD t = 0;
   DWORD n = size != nullptr ? *size : 0;
-  LONG result = RegQueryValueExA(static_cast<HKEY>(key), name, nullptr, type ? &t : nullptr, data,
+  LONG result = RegQueryValueExA(win::ToSystem<HKEY>(key), name, nullptr, type ? &t : nullptr, data,
                                  size ? &n : nullptr);
   if (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
     if (type != nullptr) *type = t;
@@ -36,11 +36,11 @@ int32_t QueryValue(Key key, const char* name, uint32_t* type, uint8_t* data, uin
 }
 
 int32_t SetValue(Key key, const char* name, uint32_t type, const uint8_t* data, uint32_t size) {
-  return RegSetValueExA(static_cast<HKEY>(key), name, 0, type, data, size);
+  return RegSetValueExA(win::ToSystem<HKEY>(key), name, 0, type, data, size);
 }
 
 int32_t DeleteValue(Key key, const char* name) {
-  return RegDeleteValueA(static_cast<HKEY>(key), name);
+  return RegDeleteValueA(win::ToSystem<HKEY>(key), name);
 }
 
 }  // namespace plat::reg

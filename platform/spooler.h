@@ -107,15 +107,15 @@ bool GetPrinterAnsi(PrinterHandle printer, uint32_t level, void* buffer, uint32_
                     uint32_t* needed);
 
 // A waitable change notification for changes of the kinds in filter
-// (PRINTER_CHANGE_ALL for all), or kInvalidHandle. Once a change happens the
+// (PRINTER_CHANGE_ALL for all), or kInvalidHandle<ChangeNotification>. Once a change happens the
 // handle is signalled and stays so (waits do not reset it) until
 // NextChangeNotification re-arms it. Re-arm first, then re-read the state: a
 // change after the re-arm signals again.
-Handle FirstChangeNotification(PrinterHandle printer, uint32_t filter);
+ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filter);
 // Re-arms the notification. *changeBits (may be null) gets the kinds of change
 // seen; on POSIX the filter when it was signalled, else 0.
-bool NextChangeNotification(Handle notification, uint32_t* changeBits);
-bool CloseChangeNotification(Handle notification);
+bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits);
+bool CloseChangeNotification(ChangeNotification notification);
 
 // The profile entry key of section (the "windows" "device" entry names the
 // default printer). Copies the entry, else defaultText (null: empty), into out
@@ -127,3 +127,20 @@ uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
                               const char16_t* defaultText, char16_t* out, uint32_t capacity);
 
 }  // namespace plat::spool
+
+namespace plat {
+template <>
+struct HandleCloser<spool::PrinterHandle> {
+  static void Close(spool::PrinterHandle printer) { spool::ClosePrinter(printer); }
+};
+template <>
+struct HandleCloser<ChangeNotification> {
+  static void Close(ChangeNotification notification) {
+    spool::CloseChangeNotification(notification);
+  }
+};
+namespace spool {
+using ScopedPrinter = Owned<PrinterHandle>;
+using ScopedChangeNotification = Owned<ChangeNotification>;
+}  // namespace spool
+}  // namespace plat

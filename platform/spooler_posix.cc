@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/spool_dir_posix.h"
-#include "platform/spool_watch_posix.h"
-#include "platform/spooler_seams.h"
+#include "platform/internal/spool_dir_posix.h"
+#include "platform/internal/spool_watch_posix.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/utf.h"
 
 namespace plat::spool {
 
@@ -29,7 +30,7 @@ template <typename Char>
 std::basic_string<Char> SpoolerText(const std::string& utf8);
 template <>
 std::u16string SpoolerText<char16_t>(const std::string& utf8) {
-  return posix::Utf8ToUtf16(utf8);
+  return Utf8ToUtf16(utf8);
 }
 template <>
 std::string SpoolerText<char>(const std::string& utf8) {
@@ -210,7 +211,7 @@ bool OpenPrinterWide(const char16_t* name, PrinterHandle* printer) {
     SetLastError(kErrorInvalidPrinterName);
     return false;
   }
-  return OpenByName(posix::Utf16ToUtf8(name), printer);
+  return OpenByName(Utf16ToUtf8(name), printer);
 }
 
 bool OpenPrinterAnsi(const char* name, PrinterHandle* printer) {
@@ -254,25 +255,25 @@ bool GetPrinterAnsi(PrinterHandle printer, uint32_t level, void* buffer, uint32_
   return PackRecords<PrinterInfo2A, char>(file, buffer, size, needed, false);
 }
 
-Handle FirstChangeNotification(PrinterHandle printer, uint32_t filter) {
+ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filter) {
   if (printer == nullptr) {
     SetLastError(kErrorInvalidHandle);
-    return kInvalidHandle;
+    return kInvalidHandle<ChangeNotification>;
   }
   PrinterFile file;
-  if (!RereadPrinter(printer, &file)) return kInvalidHandle;
+  if (!RereadPrinter(printer, &file)) return kInvalidHandle<ChangeNotification>;
   if (file.notifyFails) {
     SetLastError(kErrorNotSupported);
-    return kInvalidHandle;
+    return kInvalidHandle<ChangeNotification>;
   }
   return posix::NewSpoolNotification(printer->dir, filter);
 }
 
-bool NextChangeNotification(Handle notification, uint32_t* changeBits) {
+bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits) {
   return posix::RearmSpoolNotification(notification, changeBits);
 }
 
-bool CloseChangeNotification(Handle notification) {
+bool CloseChangeNotification(ChangeNotification notification) {
   return posix::CloseSpoolNotification(notification);
 }
 
@@ -283,7 +284,7 @@ uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
   std::string dir, entry;
   if (EqualsAscii(section, "windows") && EqualsAscii(key, "device") &&
       posix::CurrentSpoolDirectory(&dir) && posix::ReadDefaultEntry(dir, &entry)) {
-    text = posix::Utf8ToUtf16(entry);
+    text = Utf8ToUtf16(entry);
   }
   size_t length = std::min<size_t>(text.size(), capacity - 1);
   std::memcpy(out, text.data(), length * sizeof(char16_t));

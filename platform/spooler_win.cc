@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/spooler_seams.h"
-#include "platform/spooler_testing.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/testing/spooler_for_testing.h"
 
 namespace {
 // Our constants carry the Windows names, which <windows.h> turns into macros:
@@ -19,6 +19,8 @@ constexpr uint32_t kChangeAll = plat::spool::PRINTER_CHANGE_ALL;
 
 #include <windows.h>
 #include <winspool.h>
+
+#include "platform/internal/handle_win.h"
 
 static_assert(kEnumLocal == PRINTER_ENUM_LOCAL);
 static_assert(kEnumConnections == PRINTER_ENUM_CONNECTIONS);
@@ -134,19 +136,21 @@ bool GetPrinterAnsi(PrinterHandle printer, uint32_t level, void* buffer, uint32_
   return ok;
 }
 
-Handle FirstChangeNotification(PrinterHandle printer, uint32_t filter) {
-  return ::FindFirstPrinterChangeNotification(ToSystem(printer), filter, 0, nullptr);
+ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filter) {
+  return win::FromSystem<ChangeNotification>(
+      ::FindFirstPrinterChangeNotification(ToSystem(printer), filter, 0, nullptr));
 }
 
-bool NextChangeNotification(Handle notification, uint32_t* changeBits) {
+bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits) {
   DWORD change = 0;
-  bool ok = ::FindNextPrinterChangeNotification(notification, &change, nullptr, nullptr) != 0;
+  bool ok = ::FindNextPrinterChangeNotification(win::ToSystem(notification), &change, nullptr,
+                                                nullptr) != 0;
   if (changeBits) *changeBits = change;
   return ok;
 }
 
-bool CloseChangeNotification(Handle notification) {
-  return ::FindClosePrinterChangeNotification(notification) != 0;
+bool CloseChangeNotification(ChangeNotification notification) {
+  return ::FindClosePrinterChangeNotification(win::ToSystem(notification)) != 0;
 }
 
 uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
@@ -155,11 +159,9 @@ uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
                              reinterpret_cast<wchar_t*>(out), capacity);
 }
 
-namespace testing {
-bool SetSpoolerOverride(const char*) {
+bool SetSpoolerOverrideForTesting(const char*) {
   return false;
 }
-}  // namespace testing
 
 namespace seams {
 void ResetPlatformSeams() {}

@@ -9,14 +9,14 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 namespace posix {
 namespace {
 
 // Shared by the running thread and its handle; the last of the two frees it.
-struct ThreadObject {
+struct ThreadRecord {
   HandleObject base;
   int endedFd;  // an eventfd written once when the function has returned, never read
   ThreadFunction function;
@@ -25,14 +25,14 @@ struct ThreadObject {
   std::atomic<int> holders;
 };
 
-void Release(ThreadObject* thread) {
+void Release(ThreadRecord* thread) {
   if (thread->holders.fetch_sub(1) != 1) return;
   close(thread->endedFd);
   delete thread;
 }
 
 void ThreadPollTarget(HandleObject* object, int* fd, short* events) {
-  *fd = reinterpret_cast<ThreadObject*>(object)->endedFd;
+  *fd = reinterpret_cast<ThreadRecord*>(object)->endedFd;
   *events = POLLIN;
 }
 
@@ -42,13 +42,13 @@ bool ThreadTake(HandleObject*) {
 }
 
 void ThreadDestroy(HandleObject* object) {
-  Release(reinterpret_cast<ThreadObject*>(object));
+  Release(reinterpret_cast<ThreadRecord*>(object));
 }
 
 const HandleOps kThreadOps = {ThreadPollTarget, ThreadTake, ThreadDestroy};
 
 void* ThreadMain(void* start) {
-  auto* thread = static_cast<ThreadObject*>(start);
+  auto* thread = static_cast<ThreadRecord*>(start);
   thread->exitCode.store(thread->function(thread->argument));
   uint64_t one = 1;
   while (write(thread->endedFd, &one, sizeof one) < 0 && errno == EINTR) {
@@ -57,11 +57,11 @@ void* ThreadMain(void* start) {
   return nullptr;
 }
 
-ThreadObject* AsThread(Handle handle) {
-  return ObjectOfKind<ThreadObject>(handle, &kThreadOps);
+ThreadRecord* AsThread(Thread handle) {
+  return ObjectOfKind<ThreadRecord>(handle, &kThreadOps);
 }
 
-bool Launch(ThreadObject* thread) {
+bool Launch(ThreadRecord* thread) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -74,25 +74,25 @@ bool Launch(ThreadObject* thread) {
 }  // namespace
 }  // namespace posix
 
-Handle StartThread(ThreadFunction function, void* argument) {
+Thread StartThread(ThreadFunction function, void* argument) {
   int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) {
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
   auto* thread = new (std::nothrow)
-      posix::ThreadObject{{&posix::kThreadOps}, fd, function, argument, {kStillActive}, {2}};
+      posix::ThreadRecord{{&posix::kThreadOps}, fd, function, argument, {kStillActive}, {2}};
   if (thread == nullptr || !posix::Launch(thread)) {
     delete thread;
     close(fd);
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
-  return posix::ToHandle(&thread->base);
+  return posix::ToHandle<Thread>(&thread->base);
 }
 
-bool ThreadExitCode(Handle handle, uint32_t* exitCode) {
-  posix::ThreadObject* thread = posix::AsThread(handle);
+bool ThreadExitCode(Thread handle, uint32_t* exitCode) {
+  posix::ThreadRecord* thread = posix::AsThread(handle);
   if (thread == nullptr) {
     SetLastError(kErrorInvalidHandle);
     return false;
@@ -101,25 +101,19 @@ bool ThreadExitCode(Handle handle, uint32_t* exitCode) {
   return true;
 }
 
-namespace {
-pthread_mutex_t* AsMutex(Lock* lock) {
-  static_assert(sizeof(pthread_mutex_t) <= sizeof(Lock::storage));
+Lock::Lock() {
+  static_assert(sizeof(pthread_mutex_t) <= sizeof storage_);
   static_assert(alignof(pthread_mutex_t) <= alignof(Lock));
-  return reinterpret_cast<pthread_mutex_t*>(lock->storage);
+  pthread_mutex_init(new (storage_) pthread_mutex_t, nullptr);
 }
-}  // namespace
-
-void InitLock(Lock* lock) {
-  pthread_mutex_init(new (lock->storage) pthread_mutex_t, nullptr);
+Lock::~Lock() {
+  pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage_));
 }
-void EnterLock(Lock* lock) {
-  pthread_mutex_lock(AsMutex(lock));
+void Lock::Acquire() {
+  pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(storage_));
 }
-void LeaveLock(Lock* lock) {
-  pthread_mutex_unlock(AsMutex(lock));
-}
-void DestroyLock(Lock* lock) {
-  pthread_mutex_destroy(AsMutex(lock));
+void Lock::Release() {
+  pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage_));
 }
 
 }  // namespace plat

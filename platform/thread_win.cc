@@ -1,6 +1,6 @@
 #include "platform/thread.h"
 
-#include <windows.h>
+#include "platform/internal/handle_win.h"
 
 #include <new>
 
@@ -19,17 +19,11 @@ DWORD WINAPI ThreadTrampoline(LPVOID parameter) {
   return start.function(start.argument);
 }
 
-CRITICAL_SECTION* AsSection(Lock* lock) {
-  static_assert(sizeof(CRITICAL_SECTION) <= sizeof(Lock::storage));
-  static_assert(alignof(CRITICAL_SECTION) <= alignof(Lock));
-  return reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
-}
-
 }  // namespace
 
 static_assert(kStillActive == STILL_ACTIVE);
 
-Handle StartThread(ThreadFunction function, void* argument) {
+Thread StartThread(ThreadFunction function, void* argument) {
   auto* start = new (std::nothrow) ThreadStart{function, argument};
   if (start == nullptr) {
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -37,27 +31,29 @@ Handle StartThread(ThreadFunction function, void* argument) {
   }
   HANDLE thread = ::CreateThread(nullptr, 0, ThreadTrampoline, start, 0, nullptr);
   if (thread == nullptr) delete start;
-  return thread;
+  return win::FromSystem<Thread>(thread);
 }
 
-bool ThreadExitCode(Handle thread, uint32_t* exitCode) {
+bool ThreadExitCode(Thread thread, uint32_t* exitCode) {
   DWORD code = 0;
-  if (!::GetExitCodeThread(thread, &code)) return false;
+  if (!::GetExitCodeThread(win::ToSystem(thread), &code)) return false;
   *exitCode = code;
   return true;
 }
 
-void InitLock(Lock* lock) {
-  ::InitializeCriticalSection(new (lock->storage) CRITICAL_SECTION);
+Lock::Lock() {
+  static_assert(sizeof(CRITICAL_SECTION) <= sizeof storage_);
+  static_assert(alignof(CRITICAL_SECTION) <= alignof(Lock));
+  ::InitializeCriticalSection(new (storage_) CRITICAL_SECTION);
 }
-void EnterLock(Lock* lock) {
-  ::EnterCriticalSection(AsSection(lock));
+Lock::~Lock() {
+  ::DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
-void LeaveLock(Lock* lock) {
-  ::LeaveCriticalSection(AsSection(lock));
+void Lock::Acquire() {
+  ::EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
-void DestroyLock(Lock* lock) {
-  ::DeleteCriticalSection(AsSection(lock));
+void Lock::Release() {
+  ::LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
 
 }  // namespace plat

@@ -1,24 +1,15 @@
 #include <poll.h>
-#include <time.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/handle_posix.h"
+#include "platform/internal/deadline.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
-namespace {
 
-int64_t MonotonicMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-}  // namespace
-
-uint32_t WaitForMultipleObjects(uint32_t count, const Handle* handles, uint32_t timeoutMs) {
+uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_t timeoutMs) {
   if (count == 0 || handles == nullptr) {
     SetLastError(kErrorInvalidParameter);
     return kWaitFailed;
@@ -32,25 +23,20 @@ uint32_t WaitForMultipleObjects(uint32_t count, const Handle* handles, uint32_t 
       return kWaitFailed;
     }
   }
-  const int64_t deadline = timeoutMs == kInfinite ? -1 : MonotonicMs() + timeoutMs;
+  const int64_t deadline = posix::DeadlineAfter(timeoutMs);
   for (;;) {
     for (uint32_t i = 0; i < count; ++i) {
       objects[i]->ops->pollTarget(objects[i], &fds[i].fd, &fds[i].events);
       fds[i].revents = 0;
     }
-    int wait = -1;
-    if (deadline >= 0) {
-      int64_t left = deadline - MonotonicMs();
-      wait = left > 0 ? static_cast<int>(left) : 0;
-    }
-    int ready = poll(fds.data(), count, wait);
+    int ready = poll(fds.data(), count, posix::PollTimeout(deadline));
     if (ready < 0) {
       if (errno == EINTR) continue;
       SetLastError(kErrorInvalidHandle);
       return kWaitFailed;
     }
     if (ready == 0) {
-      if (deadline >= 0 && MonotonicMs() >= deadline) return kWaitTimeout;
+      if (posix::DeadlinePassed(deadline)) return kWaitTimeout;
       continue;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -71,7 +57,7 @@ uint32_t MaxWaitHandles() {
   return 0xFFFFFFFFu;
 }
 
-uint32_t WaitForSingleObject(Handle handle, uint32_t timeoutMs) {
+uint32_t WaitForSingleObject(Waitable handle, uint32_t timeoutMs) {
   return WaitForMultipleObjects(1, &handle, timeoutMs);
 }
 

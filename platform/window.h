@@ -16,7 +16,9 @@
 namespace plat {
 
 using Instance = void*;
-using Window = void*;
+// A window: closed by DestroyTopWindow from its own thread, never by CloseHandle.
+struct WindowObject;
+using Window = WindowObject*;
 using WindowProc = intptr_t(PLAT_STDCALL*)(Window window, uint32_t message, uintptr_t wParam,
                                            intptr_t lParam);
 

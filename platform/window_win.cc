@@ -1,6 +1,6 @@
 #include "platform/window.h"
 
-#include <windows.h>
+#include "platform/internal/handle_win.h"
 
 namespace plat {
 
@@ -26,18 +26,19 @@ bool UnregisterWindowClass(const char* className, Instance instance) {
 }
 
 Window NewTopWindow(const char* className, const char* title, Instance instance) {
-  return ::CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                           static_cast<HINSTANCE>(instance), nullptr);
+  HWND window = ::CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                  static_cast<HINSTANCE>(instance), nullptr);
+  return win::FromSystem<Window>(window);
 }
 
 void ShowWindowHidden(Window window) {
-  ::ShowWindow(static_cast<HWND>(window), SW_HIDE);
-  ::UpdateWindow(static_cast<HWND>(window));
+  ::ShowWindow(win::ToSystem<HWND>(window), SW_HIDE);
+  ::UpdateWindow(win::ToSystem<HWND>(window));
 }
 
 bool DestroyTopWindow(Window window) {
-  return ::DestroyWindow(static_cast<HWND>(window)) != 0;
+  return ::DestroyWindow(win::ToSystem<HWND>(window)) != 0;
 }
 
 uintptr_t RunMessageLoop() {
@@ -56,7 +57,7 @@ void QuitMessageLoop(int exitCode) {
 }
 
 intptr_t DefaultWindowProc(Window window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  return ::DefWindowProcA(static_cast<HWND>(window), message, wParam, lParam);
+  return ::DefWindowProcA(win::ToSystem<HWND>(window), message, wParam, lParam);
 }
 
 int ShowMessageBox(const char* text, const char* caption, uint32_t style) {

@@ -25,7 +25,7 @@ void ShowTakenAlert(AlertRecord* record) {
 
 void ShowOldestWaiting() {
   AlertWaitQueue& queue = Alerts().waitQueue;
-  AlertQueueLock lock(queue);
+  plat::LockGuard lock(queue.lock);
   AlertRecord* record = TakeFirstWaiting(queue);
   lock.Unlock();
   if (record != nullptr) ShowTakenAlert(record);
@@ -33,11 +33,11 @@ void ShowOldestWaiting() {
 
 void ParkAlert(AlertRecord* record) {
   AlertWaitQueue& queue = Alerts().waitQueue;
-  AlertQueueLock lock(queue);
+  plat::LockGuard lock(queue.lock);
   if (queue.count == kAlertWaitSlots) {
     lock.Unlock();
     ShowOldestWaiting();
-    AlertQueueLock again(queue);
+    plat::LockGuard again(queue.lock);
     queue.slots[queue.count++] = record;
     return;
   }
@@ -99,7 +99,7 @@ int ShowAlert(plat::net::Socket socket, AlertRecord* record) {
 void FlushWaitingAlerts() {
   ShowOldestWaiting();
   AlertWaitQueue& queue = Alerts().waitQueue;
-  AlertQueueLock lock(queue);
+  plat::LockGuard lock(queue.lock);
   while (AlertRecord* record = TakeFirstWaiting(queue))
     ShowTakenAlert(record);
 }

@@ -73,23 +73,21 @@ void ResetConnectionState() {
 
 int CheckSingleInstance(const char* host, uint16_t port) {
   std::string name = InstanceEventName(host, port);
-  plat::Handle instanceEvent = plat::NewEvent(name.c_str(), false, nullptr);
+  plat::Event instanceEvent = plat::NewEvent(name.c_str(), false, nullptr);
   std::string replyName = ReplyEventName(name);
   ReleaseReplyEventName();
   connectionState.replyEventName = CopyText(replyName.c_str()).release();
   if (instanceEvent == nullptr) return -2;
   connectionState.instanceEvent = instanceEvent;
-  TheWaitSet().slots[kSlotInstanceEvent] = instanceEvent;
+  TheWaitSet().events[kSlotInstanceEvent].reset(instanceEvent);
 
   // The reply event is held before the running client is asked, so that an answer
   // given at once is not lost with its last holder.
-  plat::Handle reply = plat::NewEvent(replyName.c_str(), false, nullptr);
+  plat::ScopedEvent reply(plat::NewEvent(replyName.c_str(), false, nullptr));
   plat::SetEvent(instanceEvent);
   uint32_t wait = plat::kWaitFailed;
-  if (reply != nullptr) {
-    wait = plat::WaitForSingleObject(reply, kInstanceReplyWaitMs);
-    plat::CloseHandle(reply);
-  }
+  if (reply) wait = plat::WaitForSingleObject(reply.get(), kInstanceReplyWaitMs);
+  reply.reset();
   // A signal nobody took must not wake this client's own loop later.
   plat::ResetEvent(instanceEvent);
   return wait == plat::kWaitObject0 ? 0 : 1;
@@ -157,7 +155,6 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
     plat::net::Cleanup();
     return kErrNoWinsock;
   }
-  CreateAlertListLock();
   LoadAlertUi();
   connection.retryCount = 0;
   while (!state.stopRequested) {
@@ -167,7 +164,6 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   }
   ReleaseWaitSet();
   UnloadAlertUi();
-  DeleteAlertListLock();
   plat::net::Cleanup();
   return connection.lastResult;
 }

@@ -15,7 +15,7 @@ namespace pelorin {
 inline constexpr const char* kNoReplyEventName = "0qxnotspecified";
 
 struct ConnectionState {
-  plat::Handle instanceEvent;
+  plat::Event instanceEvent;  // the wait set's, borrowed
   // Owned unless it is kNoReplyEventName; null once the reply has been given.
   char* replyEventName;
   uint32_t retryCount;

@@ -37,10 +37,8 @@ uint32_t TimeLeft(uint64_t deadline) {
 void AnswerNewerInstance() {
   ConnectionState& connection = Connection();
   if (connection.replyEventName != nullptr) {
-    if (plat::Handle reply = plat::NewEvent(connection.replyEventName, false)) {
-      plat::SetEvent(reply);
-      plat::CloseHandle(reply);
-    }
+    plat::ScopedEvent reply(plat::NewEvent(connection.replyEventName, false));
+    if (reply) plat::SetEvent(reply.get());
     ReleaseReplyEventName();
   }
   State().stopRequested = 1;
@@ -84,8 +82,8 @@ int ServeSlot(unsigned slot, Socket socket, bool* done) {
       SendApmResume(socket);
       return 0;
     case kSlotShutdownWatcherThread:
-      // The ended thread's handle stays the watcher's; the slot only forgets it.
-      set.slots[kSlotShutdownWatcherThread] = nullptr;
+      // The ended thread stays the watcher's; the slot only forgets it.
+      set.threads[kSlotShutdownWatcherThread] = nullptr;
       if (!connected) break;
       return 0;
     case kSlotUiHandle:
@@ -100,7 +98,7 @@ int ServeSlot(unsigned slot, Socket socket, bool* done) {
 
 }  // namespace
 
-int LeaveEventSelect(Socket socket, plat::Handle event) {
+int LeaveEventSelect(Socket socket, plat::Event event) {
   if (plat::net::EventSelect(socket, event, 0) != 0) return -1;
   if (plat::net::SetNonBlocking(socket, false) != 0) return -1;
   return 0;
@@ -129,7 +127,7 @@ void CloseConnection(Socket socket, bool hard) {
 }
 
 int ReadNetworkEvents(Socket socket) {
-  plat::Handle event = TheWaitSet().slots[kSlotSocketEvent];
+  plat::Event event = TheWaitSet().events[kSlotSocketEvent].get();
   plat::net::NetworkEvents events{};
   if (plat::net::EnumNetworkEvents(socket, event, &events) != 0) return kErrNetworkEvents;
   if (LeaveEventSelect(socket, event) != 0) return kErrLeaveEventSelect;
@@ -148,19 +146,19 @@ int ReadNetworkEvents(Socket socket) {
 
 int WaitForEvents(Socket socket, uint32_t timeoutMs) {
   const bool connected = socket != kNoSocket;
-  plat::Handle socketEvent = EnsureEvent(kSlotSocketEvent);
+  plat::Event socketEvent = EnsureEvent(kSlotSocketEvent);
   if (socketEvent == nullptr) return kErrNoSocketEvent;
   // The events served on the way do not extend the time-out.
   const bool limited = timeoutMs != plat::kInfinite;
   const uint64_t deadline = plat::GetTickCount() + (limited ? timeoutMs : 0);
   for (;;) {
     if (limited) timeoutMs = TimeLeft(deadline);
-    plat::Handle handles[kWaitSlotCount];
+    plat::Waitable handles[kWaitSlotCount];
     unsigned slots[kWaitSlotCount];
     uint32_t count = 0;
     for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
-      plat::Handle handle = SlotHandle(slot);
-      if (handle == nullptr) continue;
+      plat::Waitable handle = SlotHandle(slot);
+      if (!handle) continue;
       handles[count] = handle;
       slots[count] = slot;
       ++count;
@@ -205,10 +203,8 @@ void ReleaseWaitSet() {
   // The shutdown watcher's thread is not stopped; its handle is released once.
   ReleaseShutdownWatcherHandles();
   for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
-    plat::Handle handle = set.slots[slot];
-    set.slots[slot] = nullptr;
-    if (handle == nullptr || handle == plat::kInvalidHandle) continue;
-    plat::CloseHandle(handle);
+    set.events[slot].reset();
+    set.threads[slot] = nullptr;
   }
 }
 

@@ -21,7 +21,7 @@ int WaitForEvents(plat::net::Socket socket, uint32_t timeoutMs);
 // 2 data to read, 1 closed, 0 nothing, -127, -128 or -129.
 int ReadNetworkEvents(plat::net::Socket socket);
 // Ends the event selection and restores blocking mode: 0, or -1 on failure.
-int LeaveEventSelect(plat::net::Socket socket, plat::Handle event);
+int LeaveEventSelect(plat::net::Socket socket, plat::Event event);
 // Hard: no lingering, shutdown of both directions. Graceful: shutdown of the
 // sending direction, then what the server still sends is received and dropped,
 // until it closes, at most 2001 receives and at most 5 seconds in all.

@@ -39,14 +39,13 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
   return result;
 }
 
-// Stops a watcher whose thread the slot holds (the stop closes the thread's
-// handle), closes the watcher's event and empties both slots.
+// Stops a watcher whose thread the slot borrows (the watcher closes its own
+// thread), closes the watcher's event and empties both slots.
 void ReleaseWatcher(void (*stop)(), unsigned eventSlot, unsigned threadSlot) {
   WaitSet& set = TheWaitSet();
-  if (set.slots[threadSlot] != nullptr) stop();
-  set.slots[threadSlot] = nullptr;
-  if (set.slots[eventSlot] != nullptr) plat::CloseHandle(set.slots[eventSlot]);
-  set.slots[eventSlot] = nullptr;
+  if (set.threads[threadSlot] != nullptr) stop();
+  set.threads[threadSlot] = nullptr;
+  set.events[eventSlot].reset();
 }
 
 }  // namespace
@@ -71,12 +70,12 @@ void ClearPendingQueueChange() {
 int ReportPrinters(plat::net::Socket socket) {
   WaitSet& waitSet = TheWaitSet();
   if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return kErrNoPrinterListEvent;
-  if (waitSet.slots[kSlotPollThread] == nullptr) {
+  if (waitSet.threads[kSlotPollThread] == nullptr) {
     uint32_t interval = 0;
     ReadSetting(kSettingEnumPoll, &interval);
-    waitSet.slots[kSlotPollThread] =
-        StartPrinterPoll(interval, waitSet.slots[kSlotPrinterListEvent]);
-    if (waitSet.slots[kSlotPollThread] == nullptr) return kErrNoPollThread;
+    waitSet.threads[kSlotPollThread] =
+        StartPrinterPoll(interval, waitSet.events[kSlotPrinterListEvent].get());
+    if (waitSet.threads[kSlotPollThread] == nullptr) return kErrNoPollThread;
   }
   if (socket == plat::net::kInvalidSocket) return 0;
   PrinterList* list = nullptr;
@@ -94,12 +93,12 @@ int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
   if (!connected && announced != nullptr) report.pending = *announced;
   WaitSet& waitSet = TheWaitSet();
   if (EnsureEvent(kSlotQueueChangeEvent) == nullptr) return kErrNoQueueChangeEvent;
-  if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) {
+  if (waitSet.threads[kSlotQueueWatcherThread] == nullptr) {
     uint32_t interval = 0;
     ReadSetting(kSettingQstatusPoll, &interval);
-    waitSet.slots[kSlotQueueWatcherThread] =
-        StartQueueWatcher(interval, waitSet.slots[kSlotQueueChangeEvent]);
-    if (waitSet.slots[kSlotQueueWatcherThread] == nullptr) return kErrNoQueueWatcher;
+    waitSet.threads[kSlotQueueWatcherThread] =
+        StartQueueWatcher(interval, waitSet.events[kSlotQueueChangeEvent].get());
+    if (waitSet.threads[kSlotQueueWatcherThread] == nullptr) return kErrNoQueueWatcher;
   }
   if (!connected) return 0;
   PrinterList* list = nullptr;

@@ -10,16 +10,16 @@ namespace pelorin {
 namespace {
 
 struct WatcherState {
-  plat::Instance instance;
-  plat::Handle suspendEvent;
-  plat::Handle resumeEvent;
-  plat::Handle thread;  // kept for the life of the process once started
+  plat::Instance instance = nullptr;
+  plat::Event suspendEvent = nullptr;
+  plat::Event resumeEvent = nullptr;
+  plat::ScopedThread thread;  // kept for the life of the process once started
   uint32_t holdMs = kQueryHoldMs;
 };
 
-WatcherState watcher{};
+WatcherState& watcher = *new WatcherState;
 
-void SetAndHold(plat::Handle event) {
+void SetAndHold(plat::Event event) {
   plat::SetEvent(event);
   plat::Sleep(watcher.holdMs);
 }
@@ -27,34 +27,34 @@ void SetAndHold(plat::Handle event) {
 }  // namespace
 
 int EnsureShutdownWatcher(plat::Instance instance) {
-  plat::Handle suspend = EnsureEvent(kSlotSuspendEvent);
-  plat::Handle resume = EnsureEvent(kSlotResumeEvent);
+  plat::Event suspend = EnsureEvent(kSlotSuspendEvent);
+  plat::Event resume = EnsureEvent(kSlotResumeEvent);
   if (suspend == nullptr || resume == nullptr) return kErrNoPowerEvents;
   WaitSet& set = TheWaitSet();
-  if (set.slots[kSlotShutdownWatcherThread] == nullptr) {
-    set.slots[kSlotShutdownWatcherThread] = StartShutdownWatcher(instance, suspend, resume);
-    if (set.slots[kSlotShutdownWatcherThread] == nullptr) return kErrNoShutdownWatcher;
+  if (set.threads[kSlotShutdownWatcherThread] == nullptr) {
+    set.threads[kSlotShutdownWatcherThread] = StartShutdownWatcher(instance, suspend, resume);
+    if (set.threads[kSlotShutdownWatcherThread] == nullptr) return kErrNoShutdownWatcher;
   }
   return 0;
 }
 
-plat::Handle StartShutdownWatcher(plat::Instance instance, plat::Handle suspendEvent,
-                                  plat::Handle resumeEvent) {
+plat::Thread StartShutdownWatcher(plat::Instance instance, plat::Event suspendEvent,
+                                  plat::Event resumeEvent) {
   watcher.instance = instance;
   watcher.suspendEvent = suspendEvent;
   watcher.resumeEvent = resumeEvent;
-  if (watcher.thread == nullptr) watcher.thread = plat::StartThread(ShutdownWatcherThread, nullptr);
-  return watcher.thread;
+  if (!watcher.thread) watcher.thread.reset(plat::StartThread(ShutdownWatcherThread, &watcher));
+  return watcher.thread.get();
 }
 
-uint32_t ShutdownWatcherThread(void*) {
-  if (!plat::RegisterWindowClass(kWatcherClassName, ShutdownWatcherWndProc, watcher.instance)) {
+uint32_t ShutdownWatcherThread(void* argument) {
+  const WatcherState& state = *static_cast<const WatcherState*>(argument);
+  if (!plat::RegisterWindowClass(kWatcherClassName, ShutdownWatcherWndProc, state.instance)) {
     plat::ShowMessageBox("Could not register class - requires Windows NT", kWatcherClassName,
                          plat::kMbIconError);
     return 0;
   }
-  plat::Window window =
-      plat::NewTopWindow(kWatcherClassName, kWatcherWindowTitle, watcher.instance);
+  plat::Window window = plat::NewTopWindow(kWatcherClassName, kWatcherWindowTitle, state.instance);
   if (window == nullptr) return 0;
   plat::ShowWindowHidden(window);
   return static_cast<uint32_t>(plat::RunMessageLoop());
@@ -90,7 +90,7 @@ intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t messa
   }
 }
 
-void UseShutdownWatcherEventsForTesting(plat::Handle suspendEvent, plat::Handle resumeEvent,
+void UseShutdownWatcherEventsForTesting(plat::Event suspendEvent, plat::Event resumeEvent,
                                         uint32_t holdMs) {
   watcher.suspendEvent = suspendEvent;
   watcher.resumeEvent = resumeEvent;
@@ -99,18 +99,17 @@ void UseShutdownWatcherEventsForTesting(plat::Handle suspendEvent, plat::Handle 
 
 void ReleaseShutdownWatcherHandles() {
   WaitSet& set = TheWaitSet();
-  bool running = watcher.thread != nullptr &&
-                 plat::WaitForSingleObject(watcher.thread, 0) != plat::kWaitObject0;
+  bool running =
+      watcher.thread && plat::WaitForSingleObject(watcher.thread.get(), 0) != plat::kWaitObject0;
   if (!running) {
-    if (set.slots[kSlotSuspendEvent] != nullptr) plat::CloseHandle(set.slots[kSlotSuspendEvent]);
-    if (set.slots[kSlotResumeEvent] != nullptr) plat::CloseHandle(set.slots[kSlotResumeEvent]);
-    if (watcher.thread != nullptr) plat::CloseHandle(watcher.thread);
+    set.events[kSlotSuspendEvent].reset();
+    set.events[kSlotResumeEvent].reset();
     watcher = WatcherState{};
   }
   // A running watcher may still set its events: they stay until the process ends.
-  set.slots[kSlotSuspendEvent] = nullptr;
-  set.slots[kSlotResumeEvent] = nullptr;
-  set.slots[kSlotShutdownWatcherThread] = nullptr;
+  set.events[kSlotSuspendEvent].release();
+  set.events[kSlotResumeEvent].release();
+  set.threads[kSlotShutdownWatcherThread] = nullptr;
 }
 
 }  // namespace pelorin

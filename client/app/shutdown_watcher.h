@@ -16,9 +16,12 @@ inline constexpr uint32_t kQueryHoldMs = 6000;
 
 // 0, -135 (no suspend or resume event) or -136 (no thread).
 int EnsureShutdownWatcher(plat::Instance instance);
-plat::Handle StartShutdownWatcher(plat::Instance instance, plat::Handle suspendEvent,
-                                  plat::Handle resumeEvent);
-uint32_t ShutdownWatcherThread(void* unused);
+// Gives the watcher's thread, which it owns for the life of the process (the wait
+// set borrows it); the events are the wait set's, borrowed.
+plat::Thread StartShutdownWatcher(plat::Instance instance, plat::Event suspendEvent,
+                                  plat::Event resumeEvent);
+// The thread function; its argument is the watcher's state.
+uint32_t ShutdownWatcherThread(void* argument);
 intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t message,
                                              uintptr_t wParam, intptr_t lParam);
 // At program end: releases the watcher's events and thread handle, unless the
@@ -26,7 +29,7 @@ intptr_t PLAT_STDCALL ShutdownWatcherWndProc(plat::Window window, uint32_t messa
 void ReleaseShutdownWatcherHandles();
 
 // Tests: the events the window procedure sets, and how long it holds a query.
-void UseShutdownWatcherEventsForTesting(plat::Handle suspendEvent, plat::Handle resumeEvent,
+void UseShutdownWatcherEventsForTesting(plat::Event suspendEvent, plat::Event resumeEvent,
                                         uint32_t holdMs);
 
 }  // namespace pelorin

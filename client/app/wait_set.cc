@@ -6,7 +6,7 @@
 namespace pelorin {
 namespace {
 
-WaitSet waitSet;
+WaitSet& waitSet = *new WaitSet;
 
 }  // namespace
 
@@ -14,27 +14,25 @@ WaitSet& TheWaitSet() {
   return waitSet;
 }
 
-plat::Handle SlotHandle(unsigned slot) {
-  if (slot == kSlotUiHandle) return GetAlertUi().uiWaitable;
-  return slot < kWaitSlotCount ? waitSet.slots[slot] : nullptr;
+plat::Waitable SlotHandle(unsigned slot) {
+  if (slot == kSlotUiHandle) return GetAlertUi().uiWaitable.get();
+  if (slot >= kWaitSlotCount) return nullptr;
+  if (waitSet.events[slot]) return waitSet.events[slot].get();
+  return waitSet.threads[slot];
 }
 
 void ResetWaitSet() {
   for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
-    plat::Handle& handle = waitSet.slots[slot];
-    // The poll and watcher threads' handles are closed by StopPrinterPoll and
-    // StopQueueWatcher.
-    bool owned = slot != kSlotPollThread && slot != kSlotQueueWatcherThread;
-    if (owned && handle != nullptr && handle != plat::kInvalidHandle) plat::CloseHandle(handle);
-    handle = nullptr;
+    waitSet.events[slot].reset();
+    waitSet.threads[slot] = nullptr;
   }
 }
 
-plat::Handle EnsureEvent(unsigned slot) {
+plat::Event EnsureEvent(unsigned slot) {
   if (slot >= kWaitSlotCount) return nullptr;
-  plat::Handle& handle = waitSet.slots[slot];
-  if (handle == nullptr) handle = plat::NewEvent(nullptr, false);
-  return handle;
+  plat::ScopedEvent& event = waitSet.events[slot];
+  if (event.get() == nullptr) event.reset(plat::NewEvent(nullptr, false));
+  return event.get();
 }
 
 }  // namespace pelorin

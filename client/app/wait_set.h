@@ -1,6 +1,12 @@
 // The wait set of the event loop: ten fixed slots, each empty (null) or holding
 // one waitable handle. A slot's number is what a wait result on it means, and the
 // lowest set slot is served first.
+//
+// The event slots' events belong to the wait set, which closes them. The thread
+// slots borrow the threads of the printer poll, the queue watcher and the
+// shutdown watcher, which own and close them; the alert UI slot borrows the
+// alert UI binding's waitable. Everyone else who keeps one of the wait set's
+// events (the watchers, the connection state) borrows it.
 #pragma once
 
 #include "platform/handle.h"
@@ -22,24 +28,26 @@ enum WaitSlot : unsigned {
 };
 
 struct WaitSet {
-  plat::Handle slots[kWaitSlotCount] = {};
+  // Owned: the events of slots 0, 1, 2, 4, 6 and 7.
+  plat::ScopedEvent events[kWaitSlotCount];
+  // Borrowed: the threads of slots 3, 5 and 8.
+  plat::Thread threads[kWaitSlotCount] = {};
 };
 
-// The process's wait set; its handles belong to it for the life of the process,
-// but for the alert UI's, which the alert UI binding owns.
+// The process's wait set, for the life of the process (never destroyed, so a
+// thread still running at the end never sees its events go).
 WaitSet& TheWaitSet();
 
-// What a wait on the slot waits for: the wait set's handle, or for kSlotUiHandle
-// the alert UI's waitable handle; null when there is none.
-plat::Handle SlotHandle(unsigned slot);
+// What a wait on the slot waits for: the slot's event or thread, or for
+// kSlotUiHandle the alert UI's waitable handle; null when there is none.
+plat::Waitable SlotHandle(unsigned slot);
 
-// Tests: closes every handle still held (never -1) but the thread handles of
-// slots 3 and 5, which StopPrinterPoll and StopQueueWatcher close (call them
-// first), and empties every slot.
+// Tests: closes the events still held, forgets the borrowed threads (stop their
+// owners first) and empties every slot.
 void ResetWaitSet();
 
-// The slot's handle, creating an unnamed auto-reset event, not set, when the
+// The slot's event, creating an unnamed auto-reset event, not set, when the
 // slot is empty; null when the slot number is out of range or creation fails.
-plat::Handle EnsureEvent(unsigned slot);
+plat::Event EnsureEvent(unsigned slot);
 
 }  // namespace pelorin

@@ -67,16 +67,15 @@ bool QueryText(plat::reg::Key key, const char* name, std::unique_ptr<char[]>* te
 
 bool QueryRegistryValue(const char* name, uint32_t type, uint32_t* number,
                         std::unique_ptr<char[]>* text, uint32_t* size) {
-  plat::reg::Key key = nullptr;
-  if (plat::reg::OpenKey(kSettingsKey, &key) != 0) return false;
-  bool ok = false;
-  if (type == plat::reg::kTypeDword && number != nullptr) {
-    ok = QueryDword(key, name, number);
-  } else if (type == plat::reg::kTypeSz && text != nullptr && size != nullptr) {
-    ok = QueryText(key, name, text, size);
+  plat::reg::Key opened = nullptr;
+  if (plat::reg::OpenKey(kSettingsKey, &opened) != 0) return false;
+  plat::reg::ScopedKey key(opened);
+  if (type == plat::reg::kTypeDword && number != nullptr)
+    return QueryDword(key.get(), name, number);
+  if (type == plat::reg::kTypeSz && text != nullptr && size != nullptr) {
+    return QueryText(key.get(), name, text, size);
   }
-  plat::reg::CloseKey(key);
-  return ok;
+  return false;
 }
 
 std::unique_ptr<char[]> ReadSetting(unsigned slot) {
@@ -113,10 +112,10 @@ uint16_t* ReadSetting(unsigned slot, uint16_t* place) {
 }
 
 void SetRegistryValue(const char* name, uint32_t type, const void* data, uint32_t size) {
-  plat::reg::Key key = nullptr;
-  if (plat::reg::CreateKey(kSettingsKey, &key) != 0) return;
-  plat::reg::SetValue(key, name, type, static_cast<const uint8_t*>(data), size);
-  plat::reg::CloseKey(key);
+  plat::reg::Key created = nullptr;
+  if (plat::reg::CreateKey(kSettingsKey, &created) != 0) return;
+  plat::reg::ScopedKey key(created);
+  plat::reg::SetValue(key.get(), name, type, static_cast<const uint8_t*>(data), size);
 }
 
 void WriteSetting(unsigned slot, const uint32_t* value) {

@@ -1,7 +1,6 @@
 #include "client/printers/inventory.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "client/base/allocation.h"
 #include "client/base/settings.h"
@@ -21,21 +20,8 @@ constexpr uint32_t kSizeMargin = 512;
 constexpr int kMaxSizedCalls = 4;
 constexpr uint32_t kProfileUnits = 1024;
 
-InventoryState inventory;
-// Guards only the creation and destruction of the inventory lock, which may be
-// asked for by two threads at once.
-std::mutex lockLifetime;
-
-class InventoryLockHold {
- public:
-  InventoryLockHold() {
-    EnsureInventoryLock();
-    plat::EnterLock(&inventory.lock);
-  }
-  ~InventoryLockHold() { plat::LeaveLock(&inventory.lock); }
-  InventoryLockHold(const InventoryLockHold&) = delete;
-  InventoryLockHold& operator=(const InventoryLockHold&) = delete;
-};
+// Never destroyed: the poll thread may still take the lock while the program ends.
+InventoryState& inventory = *new InventoryState;
 
 bool Enumerate(void* buffer, uint32_t size, uint32_t* needed, uint32_t* returned) {
   if (IsNtPlatform()) {
@@ -115,7 +101,6 @@ InventoryState& Inventory() {
 
 void ResetInventoryState() {
   inventory.platform.store(0);
-  DestroyInventoryLock();
 }
 
 bool IsNtPlatform() {
@@ -125,21 +110,6 @@ bool IsNtPlatform() {
     inventory.platform.store(known);
   }
   return known == 1;
-}
-
-void EnsureInventoryLock() {
-  if (inventory.lockReady.load()) return;
-  std::lock_guard<std::mutex> guard(lockLifetime);
-  if (inventory.lockReady.load()) return;
-  plat::InitLock(&inventory.lock);
-  inventory.lockReady.store(true);
-}
-
-void DestroyInventoryLock() {
-  std::lock_guard<std::mutex> guard(lockLifetime);
-  if (!inventory.lockReady.load()) return;
-  plat::DestroyLock(&inventory.lock);
-  inventory.lockReady.store(false);
 }
 
 uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out) {
@@ -155,7 +125,7 @@ uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out) {
     bool ok;
     uint32_t error = 0;
     {
-      InventoryLockHold hold;
+      plat::LockGuard hold(inventory.lock);
       ok = Enumerate(buffer.get(), size, &needed, &returned);
       if (!ok) error = plat::GetLastError();
     }
@@ -187,7 +157,7 @@ uint32_t BuildPrinterList(PrinterList** list) {
     PortAddress address;
     bool found;
     {
-      InventoryLockHold hold;
+      plat::LockGuard hold(inventory.lock);
       found = LookupPortAddress(printer.printerName.get(), printer.portName.get(), &address);
     }
     if (!found) continue;

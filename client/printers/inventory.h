@@ -35,21 +35,15 @@ struct PortAddress {
 // Process-wide state of the inventory.
 struct InventoryState {
   std::atomic<int> platform{0};  // 0 not asked yet, 1 NT family, 2 the 9x family
-  std::atomic<bool> lockReady{false};
   plat::Lock lock;
 };
 
 InventoryState& Inventory();
-// Tests: forgets the platform answer and destroys the lock.
+// Tests: forgets the platform answer.
 void ResetInventoryState();
 
 // The NT family; asked once, then the stored answer.
 bool IsNtPlatform();
-
-// The inventory lock, created on first use (also by StartPrinterPoll) and
-// destroyed by StopPrinterPoll.
-void EnsureInventoryLock();
-void DestroyInventoryLock();
 
 // 0 and the printers, or the spooler's error code (ERROR_INSUFFICIENT_BUFFER
 // after the fourth sized call, ERROR_NOT_ENOUGH_MEMORY, ...).

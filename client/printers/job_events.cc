@@ -8,13 +8,13 @@ namespace {
 
 constexpr uint32_t kJobEventWaitMs = 500;
 
-JobEvents jobEvents;
+JobEvents& jobEvents = *new JobEvents;
 
 void CreateJobEvents() {
   CloseJobEvents();
   for (int place = 0; place < kJobEventCount; ++place) {
-    jobEvents.events[place] =
-        plat::NewEvent(kJobEventNames[place], false, plat::OpenSecurityAttributes());
+    jobEvents.events[place].reset(
+        plat::NewEvent(kJobEventNames[place], false, plat::OpenSecurityAttributes()));
   }
 }
 
@@ -31,14 +31,14 @@ JobEvents& TheJobEvents() {
 
 bool ApplyJobEvents(WatchEntry* entry) {
   int32_t before = entry->state.load();
-  if (jobEvents.events[0] == nullptr) CreateJobEvents();
+  if (!jobEvents.events[0]) CreateJobEvents();
   // The events that exist, with their places.
-  plat::Handle waitList[kJobEventCount];
+  plat::Waitable waitList[kJobEventCount];
   int places[kJobEventCount];
   uint32_t count = 0;
   for (int place = 0; place < kJobEventCount; ++place) {
-    if (jobEvents.events[place] == nullptr) continue;
-    waitList[count] = jobEvents.events[place];
+    if (!jobEvents.events[place]) continue;
+    waitList[count] = jobEvents.events[place].get();
     places[count++] = place;
   }
   int32_t now = before;
@@ -54,10 +54,8 @@ bool ApplyJobEvents(WatchEntry* entry) {
 }
 
 void CloseJobEvents() {
-  for (plat::Handle& event : jobEvents.events) {
-    if (event != nullptr) plat::CloseHandle(event);
-    event = nullptr;
-  }
+  for (plat::ScopedEvent& event : jobEvents.events)
+    event.reset();
 }
 
 }  // namespace pelorin

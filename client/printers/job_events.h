@@ -14,9 +14,9 @@ extern const char* const kJobEventNames[kJobEventCount];
 constexpr int kJobEventStartDoc = 2;
 constexpr int kJobEventEndDoc = 3;
 
-// The watcher thread's until StopQueueWatcher closes them.
+// Owned here; the watcher thread uses them until StopQueueWatcher closes them.
 struct JobEvents {
-  plat::Handle events[kJobEventCount] = {};
+  plat::ScopedEvent events[kJobEventCount];
 };
 
 JobEvents& TheJobEvents();

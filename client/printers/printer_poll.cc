@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint32_t kLongestWaitMs = plat::kInfinite - 1;
 
-PrinterPollState poll;
+PrinterPollState& poll = *new PrinterPollState;
 
 uint32_t IntervalMs(uint32_t seconds) {
   uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
@@ -37,51 +37,41 @@ bool ListsDiffer(const PrinterList* before, const PrinterList* now) {
 
 }  // namespace
 
-PrinterPollState& PrinterPoll() {
-  return poll;
-}
-
-plat::Handle StartPrinterPoll(uint32_t intervalSeconds, plat::Handle listEvent) {
-  if (poll.thread != nullptr || intervalSeconds == 0) return poll.thread;
-  EnsureInventoryLock();
-  poll.stopEvent = plat::NewEvent(nullptr, false);
-  if (poll.stopEvent == nullptr) return nullptr;
+plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent) {
+  if (poll.thread || intervalSeconds == 0) return poll.thread.get();
+  poll.stopEvent.reset(plat::NewEvent(nullptr, false));
+  if (!poll.stopEvent) return nullptr;
   poll.intervalSeconds = intervalSeconds;
   poll.listEvent = listEvent;
-  poll.thread = plat::StartThread(&PrinterPollThread, nullptr);
-  if (poll.thread == nullptr) {
-    plat::CloseHandle(poll.stopEvent);
-    poll = PrinterPollState{};
-  }
-  return poll.thread;
+  poll.thread.reset(plat::StartThread(&PrinterPollThread, &poll));
+  if (!poll.thread) poll = PrinterPollState{};
+  return poll.thread.get();
 }
 
-uint32_t PrinterPollThread(void* /*argument*/) {
-  uint32_t waitMs = IntervalMs(poll.intervalSeconds);
+uint32_t PrinterPollThread(void* argument) {
+  const PrinterPollState& state = *static_cast<const PrinterPollState*>(argument);
+  uint32_t waitMs = IntervalMs(state.intervalSeconds);
   PrinterList* baseline = nullptr;
   BuildPrinterList(&baseline);
-  while (plat::WaitForSingleObject(poll.stopEvent, waitMs) == plat::kWaitTimeout) {
+  while (plat::WaitForSingleObject(state.stopEvent.get(), waitMs) == plat::kWaitTimeout) {
     PrinterList* fresh = nullptr;
     BuildPrinterList(&fresh);
     bool changed = ListsDiffer(baseline, fresh);
     FreePrinterList(baseline);
     baseline = fresh;
-    if (changed) plat::SetEvent(poll.listEvent);
+    if (changed) plat::SetEvent(state.listEvent);
   }
   FreePrinterList(baseline);
   return 0;
 }
 
 void StopPrinterPoll() {
-  if (poll.thread != nullptr) {
-    plat::SetEvent(poll.stopEvent);
+  if (poll.thread) {
+    plat::SetEvent(poll.stopEvent.get());
     // The thread's one wait ends on the stop; a list being built finishes first.
-    plat::WaitForSingleObject(poll.thread, plat::kInfinite);
-    plat::CloseHandle(poll.thread);
-    plat::CloseHandle(poll.stopEvent);
+    plat::WaitForSingleObject(poll.thread.get(), plat::kInfinite);
     poll = PrinterPollState{};
   }
-  DestroyInventoryLock();
 }
 
 }  // namespace pelorin

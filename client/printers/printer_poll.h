@@ -8,21 +8,21 @@
 
 namespace pelorin {
 
-// Process-wide state of the poll.
+// Process-wide state of the poll. It owns its thread and stop event; the list
+// event is borrowed from the event loop.
 struct PrinterPollState {
-  plat::Handle thread = nullptr;
+  plat::ScopedThread thread;
   uint32_t intervalSeconds = 0;
-  plat::Handle listEvent = nullptr;  // the event loop's, not closed here
-  plat::Handle stopEvent = nullptr;
+  plat::Event listEvent = nullptr;
+  plat::ScopedEvent stopEvent;
 };
 
-PrinterPollState& PrinterPoll();
-
 // Starts the poll thread when none is recorded and the interval is not 0; gives
-// the recorded thread or null. StopPrinterPoll closes the thread's handle.
-plat::Handle StartPrinterPoll(uint32_t intervalSeconds, plat::Handle listEvent);
+// the recorded thread (the poll's, borrowed until StopPrinterPoll) or null.
+plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent);
+// The thread function; its argument is the PrinterPollState it serves.
 uint32_t PrinterPollThread(void* argument);
-// Ends the poll thread, forgets it and destroys the inventory lock.
+// Ends the poll thread and forgets it.
 void StopPrinterPoll();
 
 }  // namespace pelorin

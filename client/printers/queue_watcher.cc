@@ -18,15 +18,7 @@ constexpr uint32_t kHandOverMs = 5000;
 constexpr uint32_t kStopJoinMs = 5000;
 constexpr uint32_t kLongestTimeoutMs = plat::kInfinite - 1;
 
-QueueWatcherState watcher;
-
-class WatchLockHold {
- public:
-  WatchLockHold() { plat::EnterLock(&watcher.watchLock); }
-  ~WatchLockHold() { plat::LeaveLock(&watcher.watchLock); }
-  WatchLockHold(const WatchLockHold&) = delete;
-  WatchLockHold& operator=(const WatchLockHold&) = delete;
-};
+QueueWatcherState& watcher = *new QueueWatcherState;
 
 uint32_t TimeoutFor(uint32_t intervalSeconds) {
   if (IsNtPlatform()) return plat::kInfinite;
@@ -34,35 +26,23 @@ uint32_t TimeoutFor(uint32_t intervalSeconds) {
   return ms > kLongestTimeoutMs ? kLongestTimeoutMs : static_cast<uint32_t>(ms);
 }
 
-void CloseEvent(plat::Handle* event) {
-  if (*event != nullptr) plat::CloseHandle(*event);
-  *event = nullptr;
-}
-
-void CloseChangeHandle(plat::Handle change) {
-  if (IsNtPlatform()) {
-    spool::CloseChangeNotification(change);
-  } else {
-    plat::CloseHandle(change);
-  }
-}
-
 // The entry at index k and the count, read under the lock.
-WatchEntry* EntryAt(uint32_t k) {
-  WatchLockHold hold;
-  return k < watcher.table.count ? watcher.table.entries[k] : nullptr;
+WatchEntry* EntryAt(QueueWatcherState& state, uint32_t k) {
+  plat::LockGuard hold(state.watchLock);
+  return k < state.table.count ? state.table.entries[k] : nullptr;
 }
 
-uint32_t EntryCount() {
-  WatchLockHold hold;
-  return watcher.table.count;
+uint32_t EntryCount(QueueWatcherState& state) {
+  plat::LockGuard hold(state.watchLock);
+  return state.table.count;
 }
 
 // Adds the change handles of the entries registered since the last time.
-void AppendNewChangeHandles(std::vector<plat::Handle>* waitList, uint32_t* listed) {
-  uint32_t count = EntryCount();
+void AppendNewChangeHandles(QueueWatcherState& state, std::vector<plat::Waitable>* waitList,
+                            uint32_t* listed) {
+  uint32_t count = EntryCount(state);
   while (*listed < count && *listed < MaxWatchedChangeHandles()) {
-    waitList->push_back(EntryAt(*listed)->changeHandle);
+    waitList->push_back(ChangeWaitable(*EntryAt(state, *listed)));
     ++*listed;
   }
 }
@@ -72,10 +52,10 @@ bool ReReadEntry(WatchEntry* entry) {
 }
 
 // The time-out of the 9x family: every printer's state from the spooler.
-bool ReReadAll() {
-  uint32_t count = EntryCount();
+bool ReReadAll(QueueWatcherState& state) {
+  uint32_t count = EntryCount(state);
   for (uint32_t k = 0; k < count; ++k) {
-    WatchEntry* entry = EntryAt(k);
+    WatchEntry* entry = EntryAt(state, k);
     if (CheckSpoolerChange(entry) && !AnnounceChange(*entry)) return false;
   }
   return true;
@@ -93,19 +73,34 @@ bool GrowTable(WatchEntry* entry) {
   return true;
 }
 
-bool OpenPrinterByName(const char16_t* name, spool::PrinterHandle* printer) {
-  *printer = nullptr;
-  if (IsNtPlatform()) return spool::OpenPrinterWide(name, printer);
-  std::unique_ptr<char[]> ansi = WideToAnsi(name);
-  return ansi && spool::OpenPrinterAnsi(ansi.get(), printer);
+spool::ScopedPrinter OpenPrinterByName(const char16_t* name) {
+  spool::PrinterHandle printer = nullptr;
+  if (IsNtPlatform()) {
+    spool::OpenPrinterWide(name, &printer);
+  } else if (std::unique_ptr<char[]> ansi = WideToAnsi(name)) {
+    spool::OpenPrinterAnsi(ansi.get(), &printer);
+  }
+  return spool::ScopedPrinter(printer);
 }
 
-plat::Handle ChangeHandleFor(spool::PrinterHandle printer, const char16_t* name) {
-  if (IsNtPlatform()) return spool::FirstChangeNotification(printer, spool::PRINTER_CHANGE_ALL);
-  return CreateOpenEvent(name);
+// The printer's change handle, in the one of the two places the platform family
+// uses; false when none could be made.
+bool MakeChangeHandle(spool::PrinterHandle printer, const char16_t* name,
+                      spool::ScopedChangeNotification* change, plat::ScopedEvent* printerEvent) {
+  if (IsNtPlatform()) {
+    change->reset(spool::FirstChangeNotification(printer, spool::PRINTER_CHANGE_ALL));
+    return static_cast<bool>(*change);
+  }
+  printerEvent->reset(CreateOpenEvent(name));
+  return static_cast<bool>(*printerEvent);
 }
 
 }  // namespace
+
+plat::Waitable ChangeWaitable(const WatchEntry& entry) {
+  if (entry.change) return entry.change.get();
+  return entry.printerEvent.get();
+}
 
 QueueWatcherState& QueueWatcher() {
   return watcher;
@@ -117,65 +112,61 @@ uint32_t MaxWatchedChangeHandles() {
   return limit == 0xFFFFFFFFu ? limit : limit - 2;
 }
 
-plat::Handle StartQueueWatcher(uint32_t intervalSeconds, plat::Handle queueChangeEvent) {
+plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChangeEvent) {
   watcher.timeoutMs = TimeoutFor(intervalSeconds);
-  watcher.watchAdded = plat::NewEvent(nullptr, false);
-  watcher.stopEvent = watcher.watchAdded ? plat::NewEvent(nullptr, false) : nullptr;
-  if (watcher.stopEvent == nullptr) {
-    CloseEvent(&watcher.watchAdded);
+  watcher.watchAdded.reset(plat::NewEvent(nullptr, false));
+  if (watcher.watchAdded) watcher.stopEvent.reset(plat::NewEvent(nullptr, false));
+  if (!watcher.stopEvent) {
+    watcher.watchAdded.reset();
     return nullptr;
   }
   watcher.queueChangeEvent = queueChangeEvent;
   watcher.stopRequested.store(false);
-  plat::InitLock(&watcher.watchLock);
-  watcher.lockReady = true;
-  watcher.thread = plat::StartThread(&QueueWatcherThread, nullptr);
-  if (watcher.thread == nullptr) {
-    CloseEvent(&watcher.watchAdded);
-    CloseEvent(&watcher.stopEvent);
-    plat::DestroyLock(&watcher.watchLock);
-    watcher.lockReady = false;
+  watcher.started = true;
+  watcher.thread.reset(plat::StartThread(&QueueWatcherThread, &watcher));
+  if (!watcher.thread) {
+    watcher.watchAdded.reset();
+    watcher.stopEvent.reset();
+    watcher.started = false;
     watcher.queueChangeEvent = nullptr;
     return nullptr;
   }
   // The start signal: the thread does nothing before it sees the stop event once.
-  plat::SetEvent(watcher.stopEvent);
-  return watcher.thread;
+  plat::SetEvent(watcher.stopEvent.get());
+  return watcher.thread.get();
 }
 
-uint32_t QueueWatcherThread(void* /*argument*/) {
-  plat::WaitForSingleObject(watcher.stopEvent, plat::kInfinite);
-  if (watcher.stopRequested.load()) return 0;
-  std::vector<plat::Handle> waitList{watcher.stopEvent, watcher.watchAdded};
+uint32_t QueueWatcherThread(void* argument) {
+  QueueWatcherState& state = *static_cast<QueueWatcherState*>(argument);
+  plat::WaitForSingleObject(state.stopEvent.get(), plat::kInfinite);
+  if (state.stopRequested.load()) return 0;
+  std::vector<plat::Waitable> waitList{state.stopEvent.get(), state.watchAdded.get()};
   uint32_t listed = 0;
+  plat::ScopedEvent taken(plat::NewEvent(nullptr, false));
   {
-    plat::Handle taken = plat::NewEvent(nullptr, false);
-    WatchLockHold hold;
-    watcher.changeTaken = taken;
+    plat::LockGuard hold(state.watchLock);
+    state.changeTaken = taken.get();
   }
   for (;;) {
     uint32_t result = plat::WaitForMultipleObjects(static_cast<uint32_t>(waitList.size()),
-                                                   waitList.data(), watcher.timeoutMs);
+                                                   waitList.data(), state.timeoutMs);
     if (result == plat::kWaitObject0 || result == plat::kWaitFailed) break;
-    if (watcher.stopRequested.load()) break;
+    if (state.stopRequested.load()) break;
     if (result == plat::kWaitObject0 + 1) {
-      AppendNewChangeHandles(&waitList, &listed);
+      AppendNewChangeHandles(state, &waitList, &listed);
     } else if (result >= plat::kWaitObject0 + 2 && result < waitList.size()) {
-      WatchEntry* entry = EntryAt(result - 2);
+      WatchEntry* entry = EntryAt(state, result - 2);
       if (ReReadEntry(entry) && !AnnounceChange(*entry)) break;
     } else if (result == plat::kWaitTimeout) {
-      if (!ReReadAll()) break;
+      if (!ReReadAll(state)) break;
     } else {
       break;
     }
   }
-  plat::Handle taken;
   {
-    WatchLockHold hold;
-    taken = watcher.changeTaken;
-    watcher.changeTaken = nullptr;
+    plat::LockGuard hold(state.watchLock);
+    state.changeTaken = nullptr;
   }
-  CloseEvent(&taken);
   return 0;
 }
 
@@ -189,40 +180,36 @@ WatchEntry* FindWatchEntry(const char16_t* printerName) {
 }
 
 int WatchPrinter(QueueRecord* record) {
-  if (!watcher.lockReady || record->printerName == nullptr) return 0;
+  if (!watcher.started || record->printerName == nullptr) return 0;
   if (WatchEntry* known = FindWatchEntry(record->printerName)) {
     record->state = known->state.load();
     return 1;
   }
-  spool::PrinterHandle printer = nullptr;
-  if (!OpenPrinterByName(record->printerName, &printer)) return 0;
-  plat::Handle change = ChangeHandleFor(printer, record->printerName);
-  if (change == nullptr || change == plat::kInvalidHandle) {
-    spool::ClosePrinter(printer);
+  spool::ScopedPrinter printer = OpenPrinterByName(record->printerName);
+  spool::ScopedChangeNotification change;
+  plat::ScopedEvent printerEvent;
+  if (!printer || !MakeChangeHandle(printer.get(), record->printerName, &change, &printerEvent)) {
     return 0;
   }
   std::unique_ptr<WatchEntry> entry(NewObject<WatchEntry>());
   if (entry) {
-    entry->changeHandle = change;
-    entry->printer = printer;
+    entry->printer = std::move(printer);
+    entry->change = std::move(change);
+    entry->printerEvent = std::move(printerEvent);
     entry->printerName = CopyText(record->printerName);
     entry->driverName = CopyText(record->driverName);
     entry->portName = CopyText(record->portName);
-    entry->state.store(EvaluatePrinterState(printer));
+    entry->state.store(EvaluatePrinterState(entry->printer.get()));
   }
   bool added = false;
   if (entry && entry->printerName && (entry->driverName || !record->driverName) &&
       (entry->portName || !record->portName)) {
-    WatchLockHold hold;
+    plat::LockGuard hold(watcher.watchLock);
     added = GrowTable(entry.get());
   }
-  if (!added) {
-    CloseChangeHandle(change);
-    spool::ClosePrinter(printer);
-    return 0;
-  }
+  if (!added) return 0;
   record->state = entry.release()->state.load();
-  plat::SetEvent(watcher.watchAdded);
+  plat::SetEvent(watcher.watchAdded.get());
   return 1;
 }
 
@@ -245,18 +232,18 @@ int32_t EvaluatePrinterState(spool::PrinterHandle printer) {
 bool CheckSpoolerChange(WatchEntry* entry) {
   if (IsNtPlatform()) {
     uint32_t bits = 0;
-    spool::NextChangeNotification(entry->changeHandle, &bits);
+    spool::NextChangeNotification(entry->change.get(), &bits);
   }
   int32_t before = entry->state.load();
-  int32_t now = EvaluatePrinterState(entry->printer);
+  int32_t now = EvaluatePrinterState(entry->printer.get());
   entry->state.store(now);
   return now != before;
 }
 
 bool AnnounceChange(const WatchEntry& entry) {
-  plat::Handle taken;
+  plat::Event taken;
   {
-    WatchLockHold hold;
+    plat::LockGuard hold(watcher.watchLock);
     watcher.announced = QueueRecord{entry.printerName.get(), entry.driverName.get(),
                                     entry.portName.get(), entry.state.load()};
     taken = watcher.changeTaken;
@@ -264,44 +251,36 @@ bool AnnounceChange(const WatchEntry& entry) {
   plat::SetEvent(watcher.queueChangeEvent);
   if (taken == nullptr) return true;
   // A stop request ends the hand-over at once rather than after its time.
-  plat::Handle waitList[] = {taken, watcher.stopEvent};
+  plat::Waitable waitList[] = {taken, watcher.stopEvent.get()};
   return plat::WaitForMultipleObjects(2, waitList, kHandOverMs) != plat::kWaitObject0 + 1;
 }
 
 QueueRecord TakeQueueChange() {
-  if (!watcher.lockReady) return watcher.taken;
-  WatchLockHold hold;
+  if (!watcher.started) return watcher.taken;
+  plat::LockGuard hold(watcher.watchLock);
   watcher.taken = watcher.announced;
   if (watcher.changeTaken != nullptr) plat::SetEvent(watcher.changeTaken);
   return watcher.taken;
 }
 
 void StopQueueWatcher() {
-  if (watcher.thread != nullptr) {
+  if (watcher.thread) {
     // The thread's waits all end on the stop request or within 500 ms, so one
     // still running after the join is inside a spooler call: ask again and wait
     // rather than release what it is using.
     watcher.stopRequested.store(true);
     do {
-      plat::SetEvent(watcher.stopEvent);
-    } while (plat::WaitForSingleObject(watcher.thread, kStopJoinMs) == plat::kWaitTimeout);
-    plat::CloseHandle(watcher.thread);
-    watcher.thread = nullptr;
+      plat::SetEvent(watcher.stopEvent.get());
+    } while (plat::WaitForSingleObject(watcher.thread.get(), kStopJoinMs) == plat::kWaitTimeout);
+    watcher.thread.reset();
   }
-  if (watcher.lockReady) {
-    plat::DestroyLock(&watcher.watchLock);
-    watcher.lockReady = false;
-  }
-  CloseEvent(&watcher.watchAdded);
-  CloseEvent(&watcher.stopEvent);
+  watcher.started = false;
+  watcher.watchAdded.reset();
+  watcher.stopEvent.reset();
   CloseJobEvents();
   WatchTable& table = watcher.table;
-  for (uint32_t k = 0; k < table.count; ++k) {
-    WatchEntry* entry = table.entries[k];
-    spool::ClosePrinter(entry->printer);
-    CloseChangeHandle(entry->changeHandle);
-    delete entry;
-  }
+  for (uint32_t k = 0; k < table.count; ++k)
+    delete table.entries[k];
   table.entries.reset();
   table.count = 0;
   watcher.announced = QueueRecord{};
@@ -309,7 +288,7 @@ void StopQueueWatcher() {
   watcher.queueChangeEvent = nullptr;
 }
 
-plat::Handle CreateOpenEvent(const char16_t* name) {
+plat::Event CreateOpenEvent(const char16_t* name) {
   std::unique_ptr<char[]> ansi = WideToAnsi(name);
   if (!ansi) return nullptr;
   return plat::NewEvent(ansi.get(), false, plat::OpenSecurityAttributes());

@@ -15,12 +15,15 @@
 
 namespace pelorin {
 
-// One watched printer. Entries are allocated one by one and never move, so the
-// watcher thread may use an entry outside the lock once the count covers it.
+// One watched printer, owning its open printer and its change handle. Entries
+// are allocated one by one and never move, so the watcher thread may use an
+// entry outside the lock once the count covers it.
 struct WatchEntry {
+  plat::spool::ScopedPrinter printer;
   // NT family: the spooler change notification; 9x family: the printer event.
-  plat::Handle changeHandle = nullptr;
-  plat::spool::PrinterHandle printer = nullptr;
+  // Declared after the printer, so they go before it.
+  plat::spool::ScopedChangeNotification change;
+  plat::ScopedEvent printerEvent;
   Utf16Text printerName;
   Utf16Text driverName;
   Utf16Text portName;
@@ -34,18 +37,25 @@ struct WatchTable {
   uint32_t count = 0;
 };
 
-// Process-wide state of the watcher.
+// What the watcher thread waits on for the entry: its change notification or
+// its printer event, whichever it has.
+plat::Waitable ChangeWaitable(const WatchEntry& entry);
+
+// Process-wide state of the watcher. It owns its thread and its two events; the
+// queue-change event is borrowed from the event loop, and the change-taken
+// event from the watcher thread, which owns it while it runs.
 struct QueueWatcherState {
   uint32_t timeoutMs = 0;  // plat::kInfinite on the NT family
-  plat::Handle watchAdded = nullptr;
-  plat::Handle stopEvent = nullptr;
-  plat::Handle queueChangeEvent = nullptr;  // the event loop's, not closed here
-  plat::Handle thread = nullptr;
+  plat::ScopedEvent watchAdded;
+  plat::ScopedEvent stopEvent;
+  plat::Event queueChangeEvent = nullptr;
+  plat::ScopedThread thread;
   // Set before the stop event, so a stop that meets the start signal still set
   // is not lost.
   std::atomic<bool> stopRequested{false};
-  plat::Handle changeTaken = nullptr;  // the thread's, read under the lock
-  bool lockReady = false;
+  plat::Event changeTaken = nullptr;  // read under the lock
+  // From StartQueueWatcher to StopQueueWatcher: printers may be registered.
+  bool started = false;
   // Guards the table's growth and the hand-over of announced changes.
   plat::Lock watchLock;
   QueueRecord announced;
@@ -61,9 +71,10 @@ QueueWatcherState& QueueWatcher();
 uint32_t MaxWatchedChangeHandles();
 
 // Starts the watcher thread with the re-read interval in seconds (9x family) and
-// the event loop's queue-change event. Gives the thread, or null with nothing
-// left behind. StopQueueWatcher closes the thread's handle.
-plat::Handle StartQueueWatcher(uint32_t intervalSeconds, plat::Handle queueChangeEvent);
+// the event loop's queue-change event. Gives the thread (the watcher's, borrowed
+// until StopQueueWatcher), or null with nothing left behind.
+plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChangeEvent);
+// The thread function; its argument is the QueueWatcherState it serves.
 uint32_t QueueWatcherThread(void* argument);
 
 // Registers the printer of the record (its three texts set) and sets its state:
@@ -90,6 +101,6 @@ void StopQueueWatcher();
 
 // A named auto-reset event, not set, with the open security attributes; opened
 // when it exists. Null when the name cannot be converted or the call fails.
-plat::Handle CreateOpenEvent(const char16_t* name);
+plat::Event CreateOpenEvent(const char16_t* name);
 
 }  // namespace pelorin

@@ -15,20 +15,6 @@ AlertsState& Alerts() {
   return alertsState;
 }
 
-void CreateAlertListLock() {
-  AlertWaitQueue& queue = alertsState.waitQueue;
-  if (queue.lockCreated) return;
-  plat::InitLock(&queue.lock);
-  queue.lockCreated = true;
-}
-
-void DeleteAlertListLock() {
-  AlertWaitQueue& queue = alertsState.waitQueue;
-  if (!queue.lockCreated) return;
-  plat::DestroyLock(&queue.lock);
-  queue.lockCreated = false;
-}
-
 AlertRecord* TakeFirstWaiting(AlertWaitQueue& queue) {
   if (queue.count == 0) return nullptr;
   AlertRecord* record = queue.slots[0];

@@ -39,9 +39,7 @@ struct IconCache {
 struct AlertWaitQueue {
   AlertRecord* slots[kAlertWaitSlots] = {};
   int count = 0;
-  // Created when the client starts and deleted when it ends.
   plat::Lock lock;
-  bool lockCreated = false;
 };
 
 struct AlertsState {
@@ -50,27 +48,6 @@ struct AlertsState {
 };
 
 AlertsState& Alerts();
-
-// The alert list lock; while none exists the queue is used without it.
-void CreateAlertListLock();
-void DeleteAlertListLock();
-
-// Holds the alert list lock, when there is one, until destroyed or unlocked.
-class AlertQueueLock {
- public:
-  explicit AlertQueueLock(AlertWaitQueue& queue)
-      : lock_(queue.lockCreated ? &queue.lock : nullptr) {
-    if (lock_ != nullptr) plat::EnterLock(lock_);
-  }
-  ~AlertQueueLock() { Unlock(); }
-  void Unlock() {
-    if (lock_ != nullptr) plat::LeaveLock(lock_);
-    lock_ = nullptr;
-  }
-
- private:
-  plat::Lock* lock_;
-};
 
 // Under the lock the caller holds: the oldest waiting record, or null.
 AlertRecord* TakeFirstWaiting(AlertWaitQueue& queue);

@@ -2,8 +2,9 @@
 
 namespace pelorin {
 namespace {
-AlertUi alertUi;
-}
+// Never destroyed: the module is unloaded at program end, not after it.
+AlertUi& alertUi = *new AlertUi;
+}  // namespace
 
 AlertUi& GetAlertUi() {
   return alertUi;

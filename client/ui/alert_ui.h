@@ -5,16 +5,17 @@
 #include <cstdint>
 
 #include "modules/alert_ui.h"
+#include "platform/dynlib.h"
 #include "platform/handle.h"
 
 namespace pelorin {
 
 struct AlertUi {
-  void* module = nullptr;
+  plat::ScopedModule module;
   // Not 0 while the alert UI is initialised.
   intptr_t uiHandle = 0;
   // The waitable form of uiHandle, owned here; the event loop's wait borrows it.
-  plat::Handle uiWaitable = nullptr;
+  plat::ScopedModuleWaitable uiWaitable;
   plInitProc plInit = nullptr;
   plShutdownProc plShutdown = nullptr;
   plStartupDialogProc plStartupDialog = nullptr;

@@ -14,25 +14,24 @@ namespace {
 AlertUiSettings uiSettings;
 
 template <class Fn>
-void Resolve(Fn* place, void* module, const char* name) {
+void Resolve(Fn* place, plat::Module module, const char* name) {
   *place = module != nullptr ? reinterpret_cast<Fn>(plat::ModuleSymbol(module, name)) : nullptr;
 }
 
 void ResolveAlertUi() {
   AlertUi& ui = GetAlertUi();
-  Resolve(&ui.plInit, ui.module, "plInit");
-  Resolve(&ui.plShutdown, ui.module, "plShutdown");
-  Resolve(&ui.plStartupDialog, ui.module, "plStartupDialog");
-  Resolve(&ui.plShow, ui.module, "plShow");
-  Resolve(&ui.plRetract, ui.module, "plRetract");
-  Resolve(&ui.plChangeSysTrayIcon, ui.module, "plChangeSysTrayIcon");
-  Resolve(&ui.plSetMaxAlerts, ui.module, "plSetMaxAlerts");
+  Resolve(&ui.plInit, ui.module.get(), "plInit");
+  Resolve(&ui.plShutdown, ui.module.get(), "plShutdown");
+  Resolve(&ui.plStartupDialog, ui.module.get(), "plStartupDialog");
+  Resolve(&ui.plShow, ui.module.get(), "plShow");
+  Resolve(&ui.plRetract, ui.module.get(), "plRetract");
+  Resolve(&ui.plChangeSysTrayIcon, ui.module.get(), "plChangeSysTrayIcon");
+  Resolve(&ui.plSetMaxAlerts, ui.module.get(), "plSetMaxAlerts");
 }
 
 void ClearUiHandle() {
   AlertUi& ui = GetAlertUi();
-  if (ui.uiWaitable != nullptr) plat::CloseHandle(ui.uiWaitable);
-  ui.uiWaitable = nullptr;
+  ui.uiWaitable.reset();
   ui.uiHandle = 0;
 }
 
@@ -45,10 +44,10 @@ AlertUiSettings& UiSettings() {
 void SetUiHandle(intptr_t value) {
   if (!plat::IsModuleHandleValue(value)) value = 0;
   AlertUi& ui = GetAlertUi();
-  if (value == ui.uiHandle && (value == 0 || ui.uiWaitable != nullptr)) return;
+  if (value == ui.uiHandle && (value == 0 || ui.uiWaitable)) return;
   ClearUiHandle();
   ui.uiHandle = value;
-  if (value != 0) ui.uiWaitable = plat::WrapModuleHandle(value);
+  if (value != 0) ui.uiWaitable.reset(plat::WrapModuleHandle(value));
 }
 
 void LoadAlertUi() {
@@ -61,9 +60,9 @@ void LoadAlertUi() {
   }
   AlertUi& ui = GetAlertUi();
   ClearUiHandle();
-  if (ui.module == nullptr) {
+  if (!ui.module) {
     std::unique_ptr<char[]> name = ReadSetting(kSettingUiModuleName);
-    if (name) ui.module = plat::LoadModule(name.get());
+    if (name) ui.module.reset(plat::LoadModule(name.get()));
   }
   ResolveAlertUi();
   if (ui.plInit == nullptr || ui.plStartupDialog == nullptr || ui.plShutdown == nullptr) {
@@ -80,8 +79,7 @@ void ShutdownAlertUi() {
 void UnloadAlertUi() {
   AlertUi& ui = GetAlertUi();
   ShutdownAlertUi();
-  if (ui.module != nullptr) plat::UnloadModule(ui.module);
-  ui.module = nullptr;
+  ui.module.reset();
   ResolveAlertUi();
 }
 

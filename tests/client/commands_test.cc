@@ -78,7 +78,6 @@ class CommandsTest : public ClientTest {
     registry_ = plat::testing::UseScratchRegistry("commands");
     ClearUiEnabled();
     fake = FakeModule{};
-    UiSettings() = AlertUiSettings{};
     AlertUi& ui = GetAlertUi();
     ui.plStartupDialog = &FakeDialog;
     ui.plInit = &FakeInit;
@@ -86,8 +85,6 @@ class CommandsTest : public ClientTest {
     ui.plChangeSysTrayIcon = &FakeTrayIcon;
   }
   void TearDown() override {
-    SetUiHandle(0);  // releases the wait set's slot for it
-    UiSettings() = AlertUiSettings{};
     ClearUiEnabled();
     plat::testing::ReleaseScratchRegistry(registry_);
     ClientTest::TearDown();

@@ -42,8 +42,8 @@ TEST(ResultCodes, TheReadmeListsEveryCode) {
   ASSERT_NE(end, std::string::npos);
   std::string expected = "| code | name | meaning |\n|---|---|---|\n";
   for (const ResultCode& code : kResultCodes) {
-    expected += "| `" + std::to_string(code.number) + "` | `" + code.name + "` | " + code.meaning +
-                " |\n";
+    expected +=
+        "| `" + std::to_string(code.number) + "` | `" + code.name + "` | " + code.meaning + " |\n";
   }
   EXPECT_EQ(readme.substr(start + begin.size(), end - start - begin.size()), expected);
 #endif

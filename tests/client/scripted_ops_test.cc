@@ -7,6 +7,7 @@
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
 #include "client/app/alerts.h"
+#include "client/app/client_state.h"
 #include "client/protocol/alert_block.h"
 #include "client/protocol/framing.h"
 #include "client/ui/alert_queue.h"
@@ -104,12 +105,7 @@ int PL_CALL RecordRetract(int32_t id) {
 }
 
 void ResetEverything() {
-  ResetAlertsState();
-  ResetAllocationFailures();
-  ResetClientState();
-  ResetAlertUi();
-  ResetProtocolOps();
-  ResetMessageTimer();
+  ResetClientForTesting();
   script = Script{};
   uiRecord = UiRecord{};
   lastError = 0;
@@ -143,7 +139,6 @@ std::u16string TextOf(const pl_char16* text) {
 
 void ClientTest::SetUp() {
   ResetEverything();
-  CreateAlertListLock();
   AlertUi& ui = GetAlertUi();
   ui.uiHandle = 1;
   ui.plShow = &RecordShow;
@@ -152,7 +147,6 @@ void ClientTest::SetUp() {
 
 void ClientTest::TearDown() {
   ResetEverything();
-  DeleteAlertListLock();
 }
 
 BlockBuffer* BlockFromText(const std::string& body) {

@@ -23,17 +23,13 @@ struct WindowMessageCase {
 class ShutdownWatcherProcedure : public ::testing::TestWithParam<WindowMessageCase> {
  protected:
   void SetUp() override {
-    suspend_ = plat::NewEvent(nullptr, false);
-    resume_ = plat::NewEvent(nullptr, false);
-    UseShutdownWatcherEventsForTesting(suspend_, resume_, kTestHoldMs);
+    suspend_.reset(plat::NewEvent(nullptr, false));
+    resume_.reset(plat::NewEvent(nullptr, false));
+    UseShutdownWatcherEventsForTesting(suspend_.get(), resume_.get(), kTestHoldMs);
   }
-  void TearDown() override {
-    UseShutdownWatcherEventsForTesting(nullptr, nullptr, kQueryHoldMs);
-    plat::CloseHandle(suspend_);
-    plat::CloseHandle(resume_);
-  }
-  plat::Handle suspend_ = nullptr;
-  plat::Handle resume_ = nullptr;
+  void TearDown() override { UseShutdownWatcherEventsForTesting(nullptr, nullptr, kQueryHoldMs); }
+  plat::ScopedEvent suspend_;
+  plat::ScopedEvent resume_;
 };
 
 TEST_P(ShutdownWatcherProcedure, SetsItsEventAndAnswers) {
@@ -42,8 +38,8 @@ TEST_P(ShutdownWatcherProcedure, SetsItsEventAndAnswers) {
   intptr_t result = ShutdownWatcherWndProc(nullptr, c.message, c.wParam, 0);
   uint64_t took = plat::GetTickCount() - start;
   EXPECT_EQ(result, c.result);
-  EXPECT_EQ(plat::WaitForSingleObject(suspend_, 0) == plat::kWaitObject0, c.suspend);
-  EXPECT_EQ(plat::WaitForSingleObject(resume_, 0) == plat::kWaitObject0, c.resume);
+  EXPECT_EQ(plat::WaitForSingleObject(suspend_.get(), 0) == plat::kWaitObject0, c.suspend);
+  EXPECT_EQ(plat::WaitForSingleObject(resume_.get(), 0) == plat::kWaitObject0, c.resume);
   if (c.held) {
     EXPECT_GE(took, kTestHoldMs - 20);
   } else {

@@ -99,23 +99,26 @@ TEST_F(RecordUi, EndHandleIsSignalledOnceTheEndFileExists) {
   // A second plInit while the UI runs keeps its handle.
   EXPECT_EQ(plInit(&t), value);
 
-  plat::Handle h = plat::WrapModuleHandle(value);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(plat::WaitForSingleObject(h, 200), plat::kWaitTimeout);
+  plat::ScopedModuleWaitable h(plat::WrapModuleHandle(value));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(plat::WaitForSingleObject(h.get(), 200), plat::kWaitTimeout);
   std::ofstream(end_).put('x');
-  EXPECT_EQ(plat::WaitForSingleObject(h, 5000), plat::kWaitObject0);
+  EXPECT_EQ(plat::WaitForSingleObject(h.get(), 5000), plat::kWaitObject0);
   // It stays signalled: the client may wait on it again before it shuts the UI down.
-  EXPECT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitObject0);
-  plat::CloseHandle(h);
+  EXPECT_EQ(plat::WaitForSingleObject(h.get(), 0), plat::kWaitObject0);
+  h.reset();
   EXPECT_EQ(plShutdown(), 0);
 
   std::string log = ReadAll(log_);
-  std::string tray = "tray={size=" + std::to_string(sizeof t) +
-                     " hoverText=\"Printer status\" defaultUrl=null menuTurnOnAlertsText=null "
-                     "menuTurnOffAlertsText=null menuTurnOnAlertsUrl=null "
-                     "menuTurnOffAlertsUrl=null menuOpen=null menuExit=null dialogCaption=null "
-                     "dialogQuery=null dialogYes=null dialogNo=null dialogNoInfo=null "
-                     "okButtonText=\"&Yup\" cancelButtonText=null}";
+  // Appended rather than prepended to: GCC 12 sees an overlap that is not there
+  // in const char* + std::string&&.
+  std::string tray = "tray={size=";
+  tray += std::to_string(sizeof t) +
+          " hoverText=\"Printer status\" defaultUrl=null menuTurnOnAlertsText=null "
+          "menuTurnOffAlertsText=null menuTurnOnAlertsUrl=null "
+          "menuTurnOffAlertsUrl=null menuOpen=null menuExit=null dialogCaption=null "
+          "dialogQuery=null dialogYes=null dialogNo=null dialogNoInfo=null "
+          "okButtonText=\"&Yup\" cancelButtonText=null}";
   EXPECT_EQ(log, "plStartupDialog " + tray + " -> 0\nplInit " + tray + " -> handle\nplInit " +
                      tray + " -> handle\nplShutdown -> 0\n");
 }
@@ -127,10 +130,10 @@ TEST_F(RecordUi, DefaultsWithoutSettings) {
   EXPECT_EQ(plStartupDialog(nullptr), -1);
   intptr_t value = plInit(nullptr);
   ASSERT_GT(value, 0);
-  plat::Handle h = plat::WrapModuleHandle(value);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(plat::WaitForSingleObject(h, 100), plat::kWaitTimeout);
-  plat::CloseHandle(h);
+  plat::ScopedModuleWaitable h(plat::WrapModuleHandle(value));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(plat::WaitForSingleObject(h.get(), 100), plat::kWaitTimeout);
+  h.reset();
   EXPECT_EQ(plShutdown(), 1);
   plShow(3, nullptr);
   EXPECT_EQ(ReadAll(log_),

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/events_dir_posix.h"
+#include "platform/internal/events_dir_posix.h"
+#include "platform/testing/events_dir_for_testing.h"
 #include "platform/thread.h"
 #include "tests/platform/test_names.h"
 
@@ -47,16 +48,18 @@ fs::path EventsDir() {
 
 TEST(WaitPosix, MoreThan64HandlesInOneWait) {
   constexpr uint32_t kCount = 150;
-  std::vector<plat::Handle> events(kCount);
+  std::vector<plat::Event> events(kCount);
+  std::vector<plat::Waitable> waits;
   for (auto& e : events) {
     e = plat::NewEvent(nullptr, false);
     ASSERT_NE(e, nullptr);
+    waits.push_back(e);
   }
-  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, events.data(), 0), plat::kWaitTimeout);
+  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, waits.data(), 0), plat::kWaitTimeout);
   plat::SetEvent(events[140]);
   plat::SetEvent(events[100]);
-  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, events.data(), 0), plat::kWaitObject0 + 100);
-  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, events.data(), 0), plat::kWaitObject0 + 140);
+  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, waits.data(), 0), plat::kWaitObject0 + 100);
+  EXPECT_EQ(plat::WaitForMultipleObjects(kCount, waits.data(), 0), plat::kWaitObject0 + 140);
   for (auto e : events)
     plat::CloseHandle(e);
 }
@@ -79,11 +82,11 @@ TEST(NamedEventPosix, AnyNameIsOneFifoInsideTheDirectory) {
       longName + "y",  // differs only past the cut: the hash keeps them apart
       run + "\xc3\xa4 %2F\\ space",
   };
-  std::vector<plat::Handle> handles;
+  std::vector<plat::Event> handles;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    plat::Handle a = plat::NewEvent(name.c_str(), false);
-    plat::Handle b = plat::NewEvent(name.c_str(), false);
+    plat::Event a = plat::NewEvent(name.c_str(), false);
+    plat::Event b = plat::NewEvent(name.c_str(), false);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     plat::SetEvent(a);
@@ -139,7 +142,7 @@ TEST(NamedEventPosix, FileNamesFollowTheEncoding) {
 TEST(NamedEventPosix, DirectoryIsMadeOwnerOnlyAndFifosTooAndASymlinkIsRefused) {
   fs::path made = environment->root_ / "made";
   plat::posix::SetEventsDirectoryForTesting(made.string());
-  plat::Handle event = plat::NewEvent("owner-only", false);
+  plat::Event event = plat::NewEvent("owner-only", false);
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(fs::status(made / "owner-only").permissions() & fs::perms::all,
@@ -161,7 +164,7 @@ TEST(NamedEventPosix, DirectoryIsMadeOwnerOnlyAndFifosTooAndASymlinkIsRefused) {
 }
 
 TEST(NamedEventPosix, AFileInTheWayThatIsNoFifoIsRefused) {
-  plat::Handle probe = plat::NewEvent("probe", false);  // makes the directory
+  plat::Event probe = plat::NewEvent("probe", false);  // makes the directory
   ASSERT_NE(probe, nullptr);
   plat::CloseHandle(probe);
   { std::ofstream((EventsDir() / "plain-file").string()) << "x"; }

@@ -8,19 +8,18 @@
 
 namespace {
 
-using plat::Handle;
 using plat::kWaitObject0;
 using plat::kWaitTimeout;
 
-bool Taken(Handle event) {
+bool Taken(plat::Event event) {
   return plat::WaitForSingleObject(event, 0) == kWaitObject0;
 }
 
 TEST(NamedEvent, TwoHandlesOfOneNameAreOneEvent) {
   std::string name = testnames::Unique("one");
-  Handle a = plat::NewEvent(name.c_str(), false);
+  plat::Event a = plat::NewEvent(name.c_str(), false);
   ASSERT_NE(a, nullptr);
-  Handle b = plat::NewEvent(name.c_str(), false);
+  plat::Event b = plat::NewEvent(name.c_str(), false);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(plat::GetLastError(), plat::kErrorAlreadyExists);
   EXPECT_NE(a, b);
@@ -45,8 +44,8 @@ TEST(NamedEvent, TwoHandlesOfOneNameAreOneEvent) {
 TEST(NamedEvent, LetterCaseMakesAnotherEvent) {
   std::string upper = testnames::Unique("Case");
   std::string lower = testnames::Unique("case");
-  Handle a = plat::NewEvent(upper.c_str(), false);
-  Handle b = plat::NewEvent(lower.c_str(), false);
+  plat::Event a = plat::NewEvent(upper.c_str(), false);
+  plat::Event b = plat::NewEvent(lower.c_str(), false);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(plat::GetLastError(), plat::kErrorSuccess);
@@ -59,15 +58,15 @@ TEST(NamedEvent, LetterCaseMakesAnotherEvent) {
 
 TEST(NamedEvent, SetLastsWhileAnyHolderHasItAndVanishesWithTheLast) {
   std::string name = testnames::Unique("holders");
-  Handle a = plat::NewEvent(name.c_str(), false);
-  Handle b = plat::NewEvent(name.c_str(), false);
+  plat::Event a = plat::NewEvent(name.c_str(), false);
+  plat::Event b = plat::NewEvent(name.c_str(), false);
   plat::SetEvent(a);
   plat::CloseHandle(a);
   EXPECT_TRUE(Taken(b));
 
   plat::SetEvent(b);
   plat::CloseHandle(b);
-  Handle c = plat::NewEvent(name.c_str(), false);
+  plat::Event c = plat::NewEvent(name.c_str(), false);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(plat::GetLastError(), plat::kErrorSuccess) << "the last holder's close ended it";
   EXPECT_FALSE(Taken(c));
@@ -76,10 +75,10 @@ TEST(NamedEvent, SetLastsWhileAnyHolderHasItAndVanishesWithTheLast) {
 
 TEST(NamedEvent, InitialStateCountsOnlyForTheCreator) {
   std::string name = testnames::Unique("initial");
-  Handle a = plat::NewEvent(name.c_str(), true);
+  plat::Event a = plat::NewEvent(name.c_str(), true);
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(Taken(a));
-  Handle b = plat::NewEvent(name.c_str(), true);
+  plat::Event b = plat::NewEvent(name.c_str(), true);
   ASSERT_NE(b, nullptr);
   EXPECT_FALSE(Taken(a)) << "opening with the initial state set must not set it";
   plat::CloseHandle(a);
@@ -91,9 +90,9 @@ TEST(NamedEvent, OpenSecurityAttributesAreAcceptedAndShared) {
   ASSERT_NE(attributes, nullptr);
   EXPECT_EQ(plat::OpenSecurityAttributes(), attributes);
   std::string name = testnames::Unique("open");
-  Handle a = plat::NewEvent(name.c_str(), false, attributes);
+  plat::Event a = plat::NewEvent(name.c_str(), false, attributes);
   ASSERT_NE(a, nullptr);
-  Handle b = plat::NewEvent(name.c_str(), false);
+  plat::Event b = plat::NewEvent(name.c_str(), false);
   ASSERT_NE(b, nullptr);
   plat::SetEvent(b);
   EXPECT_TRUE(Taken(a));
@@ -103,10 +102,13 @@ TEST(NamedEvent, OpenSecurityAttributesAreAcceptedAndShared) {
 
 TEST(NamedEvent, SetThroughAnotherHandleWakesAWaitingThread) {
   std::string name = testnames::Unique("wake");
-  Handle waited = plat::NewEvent(name.c_str(), false);
-  Handle setter = plat::NewEvent(name.c_str(), false);
-  Handle thread = plat::StartThread(
-      [](void* event) -> uint32_t { return plat::WaitForSingleObject(event, 5000); }, waited);
+  plat::Event waited = plat::NewEvent(name.c_str(), false);
+  plat::Event setter = plat::NewEvent(name.c_str(), false);
+  plat::Thread thread = plat::StartThread(
+      [](void* event) -> uint32_t {
+        return plat::WaitForSingleObject(static_cast<plat::Event>(event), 5000);
+      },
+      waited);
   ASSERT_NE(thread, nullptr);
   plat::SetEvent(setter);
   ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), kWaitObject0);
@@ -119,8 +121,8 @@ TEST(NamedEvent, SetThroughAnotherHandleWakesAWaitingThread) {
 }
 
 TEST(Event, AnEmptyNameIsNoName) {
-  Handle a = plat::NewEvent("", false);
-  Handle b = plat::NewEvent("", false);
+  plat::Event a = plat::NewEvent("", false);
+  plat::Event b = plat::NewEvent("", false);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   plat::SetEvent(a);
@@ -130,14 +132,10 @@ TEST(Event, AnEmptyNameIsNoName) {
   plat::CloseHandle(b);
 }
 
-TEST(Event, SetAndResetRefuseWhatIsNotAnEvent) {
-  Handle thread = plat::StartThread([](void*) -> uint32_t { return 0; }, nullptr);
-  ASSERT_NE(thread, nullptr);
-  ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), kWaitObject0);
-  EXPECT_FALSE(plat::SetEvent(thread));
-  EXPECT_FALSE(plat::ResetEvent(thread));
+// Handing them another kind does not compile (tests/platform/handle_test.cc).
+TEST(Event, SetAndResetRefuseNoEvent) {
   EXPECT_FALSE(plat::SetEvent(nullptr));
-  plat::CloseHandle(thread);
+  EXPECT_FALSE(plat::ResetEvent(nullptr));
 }
 
 }  // namespace

@@ -30,15 +30,14 @@ class NetTest : public testing::Test {
     ASSERT_EQ(net::WaitReadable(listener_, kBound), 1);
     server_ = net::Accept(listener_);
     ASSERT_NE(server_, net::kInvalidSocket);
-    event_ = plat::NewEvent(nullptr, false);
-    ASSERT_NE(event_, nullptr);
+    event_.reset(plat::NewEvent(nullptr, false));
+    ASSERT_NE(event_.get(), nullptr);
   }
 
   void TearDown() override {
     for (net::Socket s : {client_, server_, listener_}) {
       if (s != net::kInvalidSocket) net::CloseSocket(s);
     }
-    if (event_ != nullptr) plat::CloseHandle(event_);
     net::Cleanup();
   }
 
@@ -51,9 +50,9 @@ class NetTest : public testing::Test {
   // Gives the FD_CLOSE error, or -1 when it never came.
   int ServeUntilClose(std::string* received) {
     for (int round = 0; round < 20; ++round) {
-      if (plat::WaitForSingleObject(event_, kBound) != plat::kWaitObject0) return -1;
+      if (plat::WaitForSingleObject(event_.get(), kBound) != plat::kWaitObject0) return -1;
       net::NetworkEvents found{};
-      if (net::EnumNetworkEvents(server_, event_, &found) != 0) return -1;
+      if (net::EnumNetworkEvents(server_, event_.get(), &found) != 0) return -1;
       if (found.events & net::kFdRead) {
         char buffer[64];
         int n = net::Recv(server_, buffer, sizeof buffer);
@@ -67,6 +66,6 @@ class NetTest : public testing::Test {
   net::Socket listener_ = net::kInvalidSocket;
   net::Socket client_ = net::kInvalidSocket;
   net::Socket server_ = net::kInvalidSocket;
-  plat::Handle event_ = nullptr;
+  plat::ScopedEvent event_;
   uint16_t port_ = 0;
 };

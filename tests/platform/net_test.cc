@@ -31,15 +31,15 @@ TEST_F(NetTest, SendAndReceiveBothWays) {
 }
 
 TEST_F(NetTest, SelectedEventIsSetByDataAndEnumGivesRead) {
-  ASSERT_EQ(net::EventSelect(server_, event_, net::kFdRead | net::kFdClose), 0);
-  EXPECT_EQ(plat::WaitForSingleObject(event_, 50), plat::kWaitTimeout);
+  ASSERT_EQ(net::EventSelect(server_, event_.get(), net::kFdRead | net::kFdClose), 0);
+  EXPECT_EQ(plat::WaitForSingleObject(event_.get(), 50), plat::kWaitTimeout);
   net::NetworkEvents found{};
-  ASSERT_EQ(net::EnumNetworkEvents(server_, event_, &found), 0);
+  ASSERT_EQ(net::EnumNetworkEvents(server_, event_.get(), &found), 0);
   EXPECT_EQ(found.events, 0);
 
   ASSERT_EQ(net::Send(client_, "abc", 3), 3);
-  ASSERT_EQ(plat::WaitForSingleObject(event_, kBound), plat::kWaitObject0);
-  ASSERT_EQ(net::EnumNetworkEvents(server_, event_, &found), 0);
+  ASSERT_EQ(plat::WaitForSingleObject(event_.get(), kBound), plat::kWaitObject0);
+  ASSERT_EQ(net::EnumNetworkEvents(server_, event_.get(), &found), 0);
   EXPECT_EQ(found.events, net::kFdRead);
   EXPECT_EQ(found.errors[net::kFdReadBit], 0);
 
@@ -48,13 +48,13 @@ TEST_F(NetTest, SelectedEventIsSetByDataAndEnumGivesRead) {
   ASSERT_EQ(net::Recv(server_, buffer, sizeof buffer), 3);
   EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), net::kSocketError);
   EXPECT_EQ(net::LastError(), net::kWsaEWouldBlock);
-  ASSERT_EQ(net::EventSelect(server_, event_, 0), 0);
+  ASSERT_EQ(net::EventSelect(server_, event_.get(), 0), 0);
   EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), net::kSocketError);
   EXPECT_EQ(net::LastError(), net::kWsaEWouldBlock);
 }
 
 TEST_F(NetTest, OrderlyCloseGivesCloseWithNoErrorAfterTheData) {
-  ASSERT_EQ(net::EventSelect(server_, event_, net::kFdRead | net::kFdClose), 0);
+  ASSERT_EQ(net::EventSelect(server_, event_.get(), net::kFdRead | net::kFdClose), 0);
   ASSERT_EQ(net::Send(client_, "last", 4), 4);
   CloseClient();
   std::string received;
@@ -65,7 +65,7 @@ TEST_F(NetTest, OrderlyCloseGivesCloseWithNoErrorAfterTheData) {
 }
 
 TEST_F(NetTest, ResetGivesCloseWithConnReset) {
-  ASSERT_EQ(net::EventSelect(server_, event_, net::kFdRead | net::kFdClose), 0);
+  ASSERT_EQ(net::EventSelect(server_, event_.get(), net::kFdRead | net::kFdClose), 0);
   ASSERT_EQ(net::SetLinger(client_, true, 0), 0);
   CloseClient();
   std::string received;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/internal/registry_file.h"
 #include "platform/registry.h"
-#include "platform/registry_file.h"
 
 namespace {
 

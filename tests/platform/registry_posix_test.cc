@@ -48,12 +48,13 @@ class RegistryFileTest : public ::testing::Test {
   }
   // Runs the registry tool, as another user when this one can read anything.
   plat::testing::ChildResult RunToolAsOther(std::vector<std::string> args) {
-    std::vector<std::string> argv;
+    plat::testing::ChildSpec child;
+    std::vector<std::string>& argv = child.argv;
     if (RunningAsRoot())
       argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     argv.push_back(plat::testing::ProgramBeside("registry_tool"));
     argv.insert(argv.end(), args.begin(), args.end());
-    return plat::testing::RunChild({argv}, 30000);
+    return plat::testing::RunChild(child, 30000);
   }
   static bool RunningAsRoot() {
     // Root reads a file nobody may read.

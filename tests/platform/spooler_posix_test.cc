@@ -11,7 +11,7 @@
 #include "platform/event.h"
 #include "platform/handle.h"
 #include "platform/spooler.h"
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 
 namespace {
@@ -125,7 +125,7 @@ TEST_F(SpoolDir, TextsAreUtf16WideAndTheLocaleEncodingInAnsi) {
 TEST_F(SpoolDir, WithoutASpoolDirectoryThereAreNoPrinters) {
   dir_.Replace(dir_.Printer("a.printer"), "name=Alpha\n");
   for (const char* choice : {"cups", "", "dir:"}) {
-    spool::testing::SetSpoolerOverride(choice);
+    spool::SetSpoolerOverrideForTesting(choice);
     uint32_t needed = 1, returned = 1;
     EXPECT_TRUE(spool::EnumPrintersWide(kFlags, nullptr, 2, nullptr, 0, &needed, &returned));
     EXPECT_EQ(needed, 0u);
@@ -151,7 +151,7 @@ TEST_F(SpoolDir, OpenMatchesTheExactNameAndHonoursTheKnobs) {
   EXPECT_FALSE(spool::GetPrinterAnsi(printer, 2, nullptr, 0, &needed));
   EXPECT_NE(plat::GetLastError(), plat::kErrorInsufficientBuffer);
   EXPECT_EQ(spool::FirstChangeNotification(printer, spool::PRINTER_CHANGE_ALL),
-            plat::kInvalidHandle);
+            plat::kInvalidHandle<plat::ChangeNotification>);
   EXPECT_TRUE(spool::ClosePrinter(printer));
 }
 
@@ -215,9 +215,10 @@ class SpoolNotification : public SpoolDir {
     spool::ClosePrinter(printer_);
     SpoolDir::TearDown();
   }
-  plat::Handle Watch() {
-    plat::Handle h = spool::FirstChangeNotification(printer_, spool::PRINTER_CHANGE_ALL);
-    EXPECT_NE(h, plat::kInvalidHandle);
+  plat::ChangeNotification Watch() {
+    plat::ChangeNotification h =
+        spool::FirstChangeNotification(printer_, spool::PRINTER_CHANGE_ALL);
+    EXPECT_NE(h, plat::kInvalidHandle<plat::ChangeNotification>);
     return h;
   }
   spool::PrinterHandle printer_ = nullptr;
@@ -234,7 +235,7 @@ TEST_F(SpoolNotification, EveryKindOfChangeSignals) {
       {"default", [](const TempSpoolDir& d) { d.WriteDirect(d.root() / "default", "Alpha\n"); }},
   };
   for (const Case& c : cases) {
-    plat::Handle h = Watch();
+    plat::ChangeNotification h = Watch();
     EXPECT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitTimeout) << c.what;
     c.change(dir_);
     EXPECT_EQ(plat::WaitForSingleObject(h, kSignalWaitMs), plat::kWaitObject0) << c.what;
@@ -243,7 +244,7 @@ TEST_F(SpoolNotification, EveryKindOfChangeSignals) {
 }
 
 TEST_F(SpoolNotification, StaysSignalledUntilRearmedAndSignalsAgainAfter) {
-  plat::Handle h = Watch();
+  plat::ChangeNotification h = Watch();
   EXPECT_EQ(plat::WaitForSingleObject(h, kQuietWaitMs), plat::kWaitTimeout);
   uint32_t bits = 1;
   EXPECT_TRUE(spool::NextChangeNotification(h, &bits));
@@ -252,7 +253,8 @@ TEST_F(SpoolNotification, StaysSignalledUntilRearmedAndSignalsAgainAfter) {
   fs::remove(dir_.Printer("b.printer"));  // one event only
   ASSERT_EQ(plat::WaitForSingleObject(h, kSignalWaitMs), plat::kWaitObject0);
   EXPECT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitObject0);
-  plat::Handle both[] = {plat::NewEvent(nullptr, false), h};
+  plat::ScopedEvent other(plat::NewEvent(nullptr, false));
+  plat::Waitable both[] = {other.get(), h};
   EXPECT_EQ(plat::WaitForMultipleObjects(2, both, 0), plat::kWaitObject0 + 1);
   EXPECT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitObject0);
 
@@ -262,16 +264,15 @@ TEST_F(SpoolNotification, StaysSignalledUntilRearmedAndSignalsAgainAfter) {
 
   dir_.Replace(dir_.Printer("b.printer"), "name=Beta\nstatus=1\n");
   EXPECT_EQ(plat::WaitForSingleObject(h, kSignalWaitMs), plat::kWaitObject0);
-  plat::CloseHandle(both[0]);
   EXPECT_TRUE(spool::CloseChangeNotification(h));
 }
 
 TEST_F(SpoolNotification, ChangesBeforeCreationAreNotReported) {
   // The first notification keeps the directory watched, so the change below is
   // queued when the second one is made.
-  plat::Handle earlier = Watch();
+  plat::ChangeNotification earlier = Watch();
   fs::remove(dir_.Printer("b.printer"));
-  plat::Handle later = Watch();
+  plat::ChangeNotification later = Watch();
   EXPECT_EQ(plat::WaitForSingleObject(earlier, kSignalWaitMs), plat::kWaitObject0);
   EXPECT_EQ(plat::WaitForSingleObject(later, kQuietWaitMs), plat::kWaitTimeout);
   EXPECT_TRUE(spool::CloseChangeNotification(earlier));
@@ -281,7 +282,7 @@ TEST_F(SpoolNotification, ChangesBeforeCreationAreNotReported) {
 TEST_F(SpoolNotification, PrinterWithoutItsFileCannotBeWatched) {
   fs::remove(dir_.Printer("a.printer"));
   EXPECT_EQ(spool::FirstChangeNotification(printer_, spool::PRINTER_CHANGE_ALL),
-            plat::kInvalidHandle);
+            plat::kInvalidHandle<plat::ChangeNotification>);
 }
 
 // Scale: far more notifications than the system's inotify instances per user
@@ -293,15 +294,16 @@ TEST_F(SpoolNotification, FiveHundredWatchedPrintersAllSeeOneChange) {
     dir_.Replace(dir_.Printer(name + ".printer"), "name=" + name + "\n");
   }
   std::vector<spool::PrinterHandle> printers;
-  std::vector<plat::Handle> notifications;
+  std::vector<plat::ChangeNotification> notifications;
   for (int i = 0; i < kPrinters; ++i) {
     printers.push_back(Open(("P" + std::to_string(1000 + i)).c_str()));
     ASSERT_NE(printers.back(), nullptr) << i;
     notifications.push_back(
         spool::FirstChangeNotification(printers.back(), spool::PRINTER_CHANGE_ALL));
-    ASSERT_NE(notifications.back(), plat::kInvalidHandle) << i;
+    ASSERT_NE(notifications.back(), plat::kInvalidHandle<plat::ChangeNotification>) << i;
   }
-  EXPECT_EQ(plat::WaitForMultipleObjects(kPrinters, notifications.data(), 0), plat::kWaitTimeout);
+  std::vector<plat::Waitable> waits(notifications.begin(), notifications.end());
+  EXPECT_EQ(plat::WaitForMultipleObjects(kPrinters, waits.data(), 0), plat::kWaitTimeout);
   fs::remove(dir_.Printer("P1250.printer"));
   for (int i = 0; i < kPrinters; ++i) {
     ASSERT_EQ(plat::WaitForSingleObject(notifications[i], kSignalWaitMs), plat::kWaitObject0) << i;

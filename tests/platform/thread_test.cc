@@ -6,14 +6,13 @@
 
 namespace {
 
-using plat::Handle;
 using plat::kWaitObject0;
 using plat::kWaitTimeout;
 
 struct Gate {
-  Handle go;    // the thread waits for it
-  Handle done;  // the thread sets it last
-  int seen;     // written by the thread
+  plat::Event go;    // the thread waits for it
+  plat::Event done;  // the thread sets it last
+  int seen;          // written by the thread
 };
 
 uint32_t GatedThread(void* argument) {
@@ -26,7 +25,7 @@ uint32_t GatedThread(void* argument) {
 
 TEST(Thread, HandleIsSignalledOnceEndedAndStaysSo) {
   Gate gate{plat::NewEvent(nullptr, false), nullptr, 0};
-  Handle thread = plat::StartThread(GatedThread, &gate);
+  plat::Thread thread = plat::StartThread(GatedThread, &gate);
   ASSERT_NE(thread, nullptr);
   uint32_t code = 0;
   ASSERT_TRUE(plat::ThreadExitCode(thread, &code));
@@ -46,7 +45,7 @@ TEST(Thread, HandleIsSignalledOnceEndedAndStaysSo) {
 
 TEST(Thread, ClosingTheHandleOfARunningThreadDetachesIt) {
   Gate gate{plat::NewEvent(nullptr, false), plat::NewEvent(nullptr, false), 0};
-  Handle thread = plat::StartThread(GatedThread, &gate);
+  plat::Thread thread = plat::StartThread(GatedThread, &gate);
   ASSERT_NE(thread, nullptr);
   EXPECT_TRUE(plat::CloseHandle(thread));
   plat::SetEvent(gate.go);
@@ -57,12 +56,9 @@ TEST(Thread, ClosingTheHandleOfARunningThreadDetachesIt) {
   plat::CloseHandle(gate.done);
 }
 
-TEST(Thread, ExitCodeOfWhatIsNotAThreadFails) {
-  Handle event = plat::NewEvent(nullptr, false);
+TEST(Thread, ExitCodeOfNoThreadFails) {
   uint32_t code = 0;
-  EXPECT_FALSE(plat::ThreadExitCode(event, &code));
   EXPECT_FALSE(plat::ThreadExitCode(nullptr, &code));
-  plat::CloseHandle(event);
 }
 
 struct Counter {
@@ -75,20 +71,20 @@ constexpr int kIncrements = 20000;
 uint32_t CountUnderLock(void* argument) {
   auto* counter = static_cast<Counter*>(argument);
   for (int i = 0; i < kIncrements; ++i) {
-    plat::EnterLock(&counter->lock);
+    plat::LockGuard hold(counter->lock);
     long seen = counter->value;
     if (i % 64 == 0) plat::Sleep(0);  // give another thread the chance to step in
     counter->value = seen + 1;
-    plat::LeaveLock(&counter->lock);
+    // Unlocked early, the guard does not release the lock again when it goes.
+    if (i % 2 == 0) hold.Unlock();
   }
   return 0;
 }
 
 TEST(Lock, ExcludesOtherThreads) {
   Counter counter{};
-  plat::InitLock(&counter.lock);
   constexpr int kThreads = 4;
-  Handle threads[kThreads];
+  plat::Thread threads[kThreads];
   for (auto& t : threads) {
     t = plat::StartThread(CountUnderLock, &counter);
     ASSERT_NE(t, nullptr);
@@ -98,7 +94,6 @@ TEST(Lock, ExcludesOtherThreads) {
     plat::CloseHandle(t);
   }
   EXPECT_EQ(counter.value, long{kThreads} * kIncrements);
-  plat::DestroyLock(&counter.lock);
 }
 
 }  // namespace

@@ -10,20 +10,21 @@
 namespace {
 
 TEST(Wait, LowestSetIndexWinsAndOnlyItIsTaken) {
-  plat::Handle events[3];
+  plat::Event events[3];
   for (auto& e : events)
     e = plat::NewEvent(nullptr, false);
   ASSERT_TRUE(plat::SetEvent(events[2]));
   ASSERT_TRUE(plat::SetEvent(events[1]));
-  EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitObject0 + 1);
-  EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitObject0 + 2);
-  EXPECT_EQ(plat::WaitForMultipleObjects(3, events, 0), plat::kWaitTimeout);
+  plat::Waitable waits[] = {events[0], events[1], events[2]};
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, waits, 0), plat::kWaitObject0 + 1);
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, waits, 0), plat::kWaitObject0 + 2);
+  EXPECT_EQ(plat::WaitForMultipleObjects(3, waits, 0), plat::kWaitTimeout);
   for (auto e : events)
     plat::CloseHandle(e);
 }
 
 TEST(Wait, TwoSetsBeforeATakeAreOne) {
-  plat::Handle e = plat::NewEvent(nullptr, false);
+  plat::Event e = plat::NewEvent(nullptr, false);
   plat::SetEvent(e);
   plat::SetEvent(e);
   EXPECT_EQ(plat::WaitForSingleObject(e, 0), plat::kWaitObject0);
@@ -32,7 +33,7 @@ TEST(Wait, TwoSetsBeforeATakeAreOne) {
 }
 
 TEST(Wait, InitiallySetAndReset) {
-  plat::Handle e = plat::NewEvent(nullptr, true);
+  plat::Event e = plat::NewEvent(nullptr, true);
   EXPECT_TRUE(plat::ResetEvent(e));
   EXPECT_EQ(plat::WaitForSingleObject(e, 0), plat::kWaitTimeout);
   plat::CloseHandle(e);
@@ -42,7 +43,7 @@ TEST(Wait, InitiallySetAndReset) {
 }
 
 TEST(Wait, TimeoutWaitsAboutThatLong) {
-  plat::Handle e = plat::NewEvent(nullptr, false);
+  plat::Event e = plat::NewEvent(nullptr, false);
   uint64_t start = plat::GetTickCount();
   EXPECT_EQ(plat::WaitForSingleObject(e, 100), plat::kWaitTimeout);
   EXPECT_GE(plat::GetTickCount() - start, 90u);
@@ -51,13 +52,13 @@ TEST(Wait, TimeoutWaitsAboutThatLong) {
 
 TEST(Wait, ManyKindsInOneWaitLowestSignalledIndexWins) {
   std::string name = testnames::Unique("mixed");
-  plat::Handle named = plat::NewEvent(name.c_str(), false);
-  plat::Handle unnamed = plat::NewEvent(nullptr, false);
-  plat::Handle thread = plat::StartThread([](void*) -> uint32_t { return 0; }, nullptr);
+  plat::Event named = plat::NewEvent(name.c_str(), false);
+  plat::Event unnamed = plat::NewEvent(nullptr, false);
+  plat::Thread thread = plat::StartThread([](void*) -> uint32_t { return 0; }, nullptr);
   ASSERT_NE(named, nullptr);
   ASSERT_NE(thread, nullptr);
   ASSERT_EQ(plat::WaitForSingleObject(thread, 5000), plat::kWaitObject0);
-  plat::Handle handles[] = {unnamed, named, thread};
+  plat::Waitable handles[] = {unnamed, named, thread};
 
   plat::SetEvent(named);
   plat::SetEvent(unnamed);
@@ -67,8 +68,9 @@ TEST(Wait, ManyKindsInOneWaitLowestSignalledIndexWins) {
   EXPECT_EQ(plat::WaitForMultipleObjects(3, handles, 0), plat::kWaitObject0 + 2);
   EXPECT_EQ(plat::WaitForMultipleObjects(3, handles, 0), plat::kWaitObject0 + 2);
   EXPECT_EQ(plat::WaitForMultipleObjects(2, handles, 50), plat::kWaitTimeout);
-  for (auto h : handles)
-    plat::CloseHandle(h);
+  plat::CloseHandle(unnamed);
+  plat::CloseHandle(named);
+  plat::CloseHandle(thread);
 }
 
 // The setter sets once the waiter says it is about to wait: waking the setter
@@ -76,10 +78,11 @@ TEST(Wait, ManyKindsInOneWaitLowestSignalledIndexWins) {
 // comes first ends the wait all the same.
 TEST(Wait, ASetLaterInTheWaitEndsIt) {
   struct Setter {
-    plat::Handle waiting, event;
+    plat::Event waiting, event;
   } setter = {plat::NewEvent(nullptr, false), plat::NewEvent(nullptr, false)};
-  plat::Handle handles[] = {plat::NewEvent(nullptr, false), setter.event};
-  plat::Handle thread = plat::StartThread(
+  plat::Event events[] = {plat::NewEvent(nullptr, false), setter.event};
+  plat::Waitable handles[] = {events[0], events[1]};
+  plat::Thread thread = plat::StartThread(
       [](void* argument) -> uint32_t {
         auto* s = static_cast<Setter*>(argument);
         if (plat::WaitForSingleObject(s->waiting, 5000) != plat::kWaitObject0) return 2;
@@ -95,14 +98,14 @@ TEST(Wait, ASetLaterInTheWaitEndsIt) {
   EXPECT_EQ(code, 0u);
   plat::CloseHandle(thread);
   plat::CloseHandle(setter.waiting);
-  for (auto h : handles)
-    plat::CloseHandle(h);
+  for (plat::Event e : events)
+    plat::CloseHandle(e);
 }
 
 TEST(Wait, NoHandlesOrABadHandleFails) {
-  plat::Handle bad[] = {plat::kInvalidHandle};
+  plat::Waitable bad[] = {plat::kInvalidHandle<plat::Event>};
   EXPECT_EQ(plat::WaitForMultipleObjects(0, bad, 0), plat::kWaitFailed);
-  plat::Handle none[] = {nullptr};
+  plat::Waitable none[] = {nullptr};
   EXPECT_EQ(plat::WaitForMultipleObjects(1, none, 0), plat::kWaitFailed);
 }
 
@@ -114,12 +117,12 @@ TEST(Wait, OneSetWakesExactlyOneOfTwoWaiters) {
     SCOPED_TRACE(named ? "named" : "unnamed");
     std::string name = testnames::Unique("two-waiters");
     const char* eventName = named ? name.c_str() : nullptr;
-    plat::Handle first = plat::NewEvent(eventName, false);
-    plat::Handle second = named ? plat::NewEvent(eventName, false) : first;
+    plat::Event first = plat::NewEvent(eventName, false);
+    plat::Event second = named ? plat::NewEvent(eventName, false) : first;
     ASSERT_NE(second, nullptr);
     // Each waiter says when it is about to wait.
     struct Waiter {
-      plat::Handle event, ready;
+      plat::Event event, ready;
     } waiters[] = {{first, plat::NewEvent(nullptr, false)},
                    {second, plat::NewEvent(nullptr, false)}};
     auto waiter = [](void* argument) -> uint32_t {
@@ -127,7 +130,7 @@ TEST(Wait, OneSetWakesExactlyOneOfTwoWaiters) {
       plat::SetEvent(w->ready);
       return plat::WaitForSingleObject(w->event, 10000);
     };
-    plat::Handle threads[] = {plat::StartThread(waiter, &waiters[0]),
+    plat::Thread threads[] = {plat::StartThread(waiter, &waiters[0]),
                               plat::StartThread(waiter, &waiters[1])};
     ASSERT_NE(threads[0], nullptr);
     ASSERT_NE(threads[1], nullptr);
@@ -135,13 +138,14 @@ TEST(Wait, OneSetWakesExactlyOneOfTwoWaiters) {
       ASSERT_EQ(plat::WaitForSingleObject(w.ready, 5000), plat::kWaitObject0);
 
     plat::SetEvent(first);
-    uint32_t woken = plat::WaitForMultipleObjects(2, threads, 5000);
+    plat::Waitable waitables[] = {threads[0], threads[1]};
+    uint32_t woken = plat::WaitForMultipleObjects(2, waitables, 5000);
     ASSERT_LT(woken, 2u);
-    plat::Handle other = threads[1 - woken];
+    plat::Thread other = threads[1 - woken];
     EXPECT_EQ(plat::WaitForSingleObject(other, 200), plat::kWaitTimeout) << "the other waits on";
     plat::SetEvent(first);
     ASSERT_EQ(plat::WaitForSingleObject(other, 5000), plat::kWaitObject0);
-    for (plat::Handle thread : threads) {
+    for (plat::Thread thread : threads) {
       uint32_t code = 0;
       ASSERT_TRUE(plat::ThreadExitCode(thread, &code));
       EXPECT_EQ(code, plat::kWaitObject0);

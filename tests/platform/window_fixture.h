@@ -24,8 +24,8 @@ constexpr uint32_t kBoundMs = 5000;
 
 inline std::atomic<bool> slowRunning{false};
 // Set as a slow message starts and as it ends; made by the fixture.
-inline plat::Handle slowStarted = nullptr;
-inline plat::Handle slowEnded = nullptr;
+inline plat::Event slowStarted = nullptr;
+inline plat::Event slowEnded = nullptr;
 
 inline intptr_t PLAT_STDCALL TestProc(plat::Window window, uint32_t message, uintptr_t wParam,
                                       intptr_t lParam) {
@@ -51,7 +51,7 @@ inline intptr_t PLAT_STDCALL TestProc(plat::Window window, uint32_t message, uin
 }
 
 // Whether the event is set within the bound.
-inline bool Signalled(plat::Handle event) {
+inline bool Signalled(plat::Event event) {
   return plat::WaitForSingleObject(event, kBoundMs) == plat::kWaitObject0;
 }
 
@@ -92,7 +92,7 @@ class WindowTest : public testing::Test {
 
   void TearDown() override {
     if (thread_.joinable()) StopLoop();
-    for (plat::Handle* event : {&slowStarted, &slowEnded, &loopReady_}) {
+    for (plat::Event* event : {&slowStarted, &slowEnded, &loopReady_}) {
       plat::CloseHandle(*event);
       *event = nullptr;
     }
@@ -118,7 +118,7 @@ class WindowTest : public testing::Test {
   std::string className_;
   std::thread thread_;
   std::atomic<int> ready_{0};
-  plat::Handle loopReady_ = nullptr;
+  plat::Event loopReady_ = nullptr;
   std::string failure_;
   uintptr_t loopResult_ = 0;
 };

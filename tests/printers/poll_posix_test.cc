@@ -10,7 +10,7 @@ namespace {
 class PollTest : public PrintersTest {
  protected:
   bool WaitListChange(uint32_t ms) {
-    plat::Handle event = pelorin::TheWaitSet().slots[pelorin::kSlotPrinterListEvent];
+    plat::Event event = pelorin::TheWaitSet().events[pelorin::kSlotPrinterListEvent].get();
     return event != nullptr && plat::WaitForSingleObject(event, ms) == plat::kWaitObject0;
   }
 };
@@ -24,7 +24,7 @@ TEST_F(PollTest, EnumPassSendsTheList) {
   EXPECT_EQ(pair.Drain(),
             "ENUM DEVICE\r\nPrinterName=Office\r\nDriverName=PS\r\nPortName=10.0.0.5\r\n"
             "PortNumber=9100\r\nPortType=NETWORK\r\nisDefault=true\r\nisShared=true\r\n\r\n");
-  EXPECT_NE(pelorin::TheWaitSet().slots[pelorin::kSlotPollThread], nullptr);
+  EXPECT_NE(pelorin::TheWaitSet().threads[pelorin::kSlotPollThread], nullptr);
 }
 
 TEST_F(PollTest, NoPrintersIsNodevice) {
@@ -41,7 +41,7 @@ TEST_F(PollTest, EnumPollZeroStartsNoThread) {
   EXPECT_EQ(pelorin::ReportPrinters(pair.client()), -131);
   EXPECT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), -131);
   EXPECT_EQ(pair.Drain(), "");
-  EXPECT_EQ(pelorin::TheWaitSet().slots[pelorin::kSlotPollThread], nullptr);
+  EXPECT_EQ(pelorin::TheWaitSet().threads[pelorin::kSlotPollThread], nullptr);
 }
 
 TEST_F(PollTest, PollSeesSwapsAndNewPrintersButNotDrivers) {
@@ -73,7 +73,7 @@ TEST_F(PollTest, ListThatFailsToBuildIsAChange) {
   ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
   // The baseline is built and one poll found nothing new.
   ASSERT_FALSE(WaitListChange(1300));
-  plat::spool::testing::ForceInsufficientBuffer(4);
+  plat::spool::ForceInsufficientBufferForTesting(4);
   EXPECT_TRUE(WaitListChange(5000));
   EXPECT_TRUE(WaitListChange(5000));
   SocketPair pair;
@@ -85,15 +85,14 @@ TEST_F(PollTest, ListThatFailsToBuildIsAChange) {
 TEST_F(PollTest, StopAndStartAgain) {
   SetDword("EnumPoll", 1);
   ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
-  plat::Handle first = pelorin::TheWaitSet().slots[pelorin::kSlotPollThread];
+  plat::Thread first = pelorin::TheWaitSet().threads[pelorin::kSlotPollThread];
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
-  EXPECT_EQ(pelorin::TheWaitSet().slots[pelorin::kSlotPollThread], first);
+  EXPECT_EQ(pelorin::TheWaitSet().threads[pelorin::kSlotPollThread], first);
   pelorin::StopPrinterPoll();
-  EXPECT_FALSE(pelorin::Inventory().lockReady.load());
-  pelorin::TheWaitSet().slots[pelorin::kSlotPollThread] = nullptr;
+  pelorin::TheWaitSet().threads[pelorin::kSlotPollThread] = nullptr;
   EXPECT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
-  EXPECT_NE(pelorin::TheWaitSet().slots[pelorin::kSlotPollThread], nullptr);
+  EXPECT_NE(pelorin::TheWaitSet().threads[pelorin::kSlotPollThread], nullptr);
 }
 
 }  // namespace

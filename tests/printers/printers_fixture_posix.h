@@ -8,13 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "client/app/client_state.h"
 #include "client/app/printer_reports.h"
 #include "client/app/wait_set.h"
 #include "client/printers/inventory.h"
 #include "client/printers/printer_poll.h"
 #include "client/printers/queue_watcher.h"
 #include "client/base/text_conversion.h"
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 #include "tests/printers/env_var.h"
 #include "tests/printers/settings_fixture.h"
@@ -30,11 +31,7 @@ class PrintersTest : public SettingsTest {
     pelorin::ResetInventoryState();
   }
   void TearDown() override {
-    pelorin::StopPrinterPoll();
-    pelorin::StopQueueWatcher();
-    pelorin::ClearPendingQueueChange();
-    pelorin::ResetWaitSet();
-    pelorin::ResetInventoryState();
+    pelorin::ResetClientForTesting();
     platform_.reset();
     events_.reset();
     SettingsTest::TearDown();

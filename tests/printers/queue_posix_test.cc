@@ -42,7 +42,7 @@ class QueueTest : public PrintersTest {
     return QueueMessages(pair.Drain());
   }
   bool WaitQueueChange(uint32_t ms) {
-    plat::Handle event = pelorin::TheWaitSet().slots[pelorin::kSlotQueueChangeEvent];
+    plat::Event event = pelorin::TheWaitSet().events[pelorin::kSlotQueueChangeEvent].get();
     return event != nullptr && plat::WaitForSingleObject(event, ms) == plat::kWaitObject0;
   }
   std::string Status(const std::string& name, const std::string& extra) {
@@ -75,8 +75,8 @@ TEST_F(QueueTest, StatesAtRegistration) {
 TEST_F(QueueTest, WithoutConnectionOnlyTheWatcherStarts) {
   WritePrinter("a", "A", "LPT1:");
   EXPECT_EQ(pelorin::ReportQueues(plat::net::kInvalidSocket, nullptr), 0);
-  EXPECT_NE(pelorin::TheWaitSet().slots[pelorin::kSlotQueueChangeEvent], nullptr);
-  EXPECT_NE(pelorin::TheWaitSet().slots[pelorin::kSlotQueueWatcherThread], nullptr);
+  EXPECT_TRUE(pelorin::TheWaitSet().events[pelorin::kSlotQueueChangeEvent]);
+  EXPECT_NE(pelorin::TheWaitSet().threads[pelorin::kSlotQueueWatcherThread], nullptr);
   EXPECT_EQ(pelorin::QueueWatcher().table.count, 0u);
 }
 
@@ -166,10 +166,14 @@ TEST_F(QueueTest, NineXJobEvents) {
   int result = -1;
   EXPECT_EQ(Pass(&result), (Messages{{"IDLE", "Nine"}}));
   ASSERT_EQ(result, 0);
-  plat::Handle printerEvent = plat::NewEvent("Nine", false);
-  plat::Handle openPort = plat::NewEvent("TRAVEX_OpenPort", false);
-  plat::Handle startDoc = plat::NewEvent("TRAVEX_StartDoc", false);
-  plat::Handle endDoc = plat::NewEvent("TRAVEX_EndDoc", false);
+  plat::ScopedEvent printerEventOwner(plat::NewEvent("Nine", false));
+  plat::ScopedEvent openPortOwner(plat::NewEvent("TRAVEX_OpenPort", false));
+  plat::ScopedEvent startDocOwner(plat::NewEvent("TRAVEX_StartDoc", false));
+  plat::ScopedEvent endDocOwner(plat::NewEvent("TRAVEX_EndDoc", false));
+  plat::Event printerEvent = printerEventOwner.get();
+  plat::Event openPort = openPortOwner.get();
+  plat::Event startDoc = startDocOwner.get();
+  plat::Event endDoc = endDocOwner.get();
   ASSERT_TRUE(printerEvent && openPort && startDoc && endDoc);
 
   // OpenPort is taken first and changes nothing; StartDoc waits for the next wake.
@@ -191,8 +195,6 @@ TEST_F(QueueTest, NineXJobEvents) {
   plat::SetEvent(printerEvent);
   ASSERT_TRUE(WaitQueueChange(5000));
   EXPECT_EQ(pelorin::TakeQueueChange().state, pelorin::kQueueIdle);
-  for (plat::Handle h : {printerEvent, openPort, startDoc, endDoc})
-    plat::CloseHandle(h);
 }
 
 TEST_F(QueueTest, NineXRereadsTheSpoolerAfterQstatusPoll) {

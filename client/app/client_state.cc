@@ -1,0 +1,40 @@
+#include "client/app/client_state.h"
+
+#include "client/app/alerts.h"
+#include "client/app/commands.h"
+#include "client/app/connection.h"
+#include "client/app/printer_reports.h"
+#include "client/app/shutdown_watcher.h"
+#include "client/app/wait_set.h"
+#include "client/base/allocation.h"
+#include "client/base/process_state.h"
+#include "client/printers/inventory.h"
+#include "client/printers/printer_poll.h"
+#include "client/printers/queue_watcher.h"
+#include "client/protocol/framing.h"
+#include "client/protocol/protocol_ops.h"
+#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_module.h"
+
+namespace pelorin {
+
+void ResetClientForTesting() {
+  // The threads first: they borrow the wait set's events.
+  StopPrinterPoll();
+  StopQueueWatcher();
+  ReleaseShutdownWatcherHandles();
+  ResetWaitSet();
+  ClearPendingQueueChange();
+  ResetConnectionState();
+  ResetAlertsState();
+  ResetAlertUi();
+  UiSettings() = AlertUiSettings{};
+  ReleaseKeptSysTrayTexts();
+  ResetInventoryState();
+  ResetClientState();
+  ResetProtocolOps();
+  ResetMessageTimer();
+  ResetAllocationFailures();
+}
+
+}  // namespace pelorin
