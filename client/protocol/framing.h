@@ -42,10 +42,11 @@ int WaitForMore(plat::net::Socket socket);
 // One block being read: key lines up to and including the empty line, and the
 // bytes that arrived after it.
 struct BlockBuffer {
-  int next = 0;   // where the next line starts
-  int count = 0;  // bytes held
-  int end = 0;    // just after the block's empty line, once complete
-  int size = 0;   // of the data area
+  int next = 0;      // where the next line starts
+  int count = 0;     // bytes held
+  int end = 0;       // just after the block's empty line, once complete
+  int size = 0;      // of the data area: it grows by 4000 bytes at a time
+  int capacity = 0;  // bytes allocated for it, at least size: they grow by doubling
   char* data = nullptr;
 };
 
@@ -56,7 +57,8 @@ void FreeBlockBuffer(BlockBuffer* block);
 // below maxBlock, and at least 4000.
 int LargestBlockSize(uint32_t maxBlock);
 // Adds 4000 bytes while the area is below maxBlock: 0, kErrBlockGrowNoMemory, or
-// kErrBlockIncomplete when it may not grow.
+// kErrBlockIncomplete when it may not grow. The allocation doubles when it has to
+// grow, up to LargestBlockSize.
 int GrowBlockBuffer(BlockBuffer* block, uint32_t maxBlock);
 
 // Reads the block that follows the header line: the bytes of the line buffer from

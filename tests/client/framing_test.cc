@@ -283,6 +283,26 @@ TEST_F(RecvBlockTest, GrowsStepByStepToTheLargestSize) {
   EXPECT_EQ(ReturnLeftover(*block_, line_, kLineBufferSize), 0);
 }
 
+TEST_F(RecvBlockTest, GrowingCopiesTheBlockAsOftenAsDoublingNeeds) {
+  // The record and its first 4000 bytes, then 8000, 16000, ... 128000 and 132000:
+  // eight allocations. Growing by a copy at every 4000-byte step would take 34.
+  FailAllocations(8, 1);
+  ASSERT_EQ(Read("SYSTRAY_TEXT\r\n", {Data(KeyLines(131, 1000) + "\r\n")}), 0);
+  ResetAllocationFailures();
+  EXPECT_EQ(block_->size, 132000);
+  EXPECT_EQ(Keys().size(), 131u);
+}
+
+TEST_F(RecvBlockTest, LinesArrivingByteByByte) {
+  std::vector<ScriptStep> steps;
+  for (char c : KeyLines(9, 1000) + "Caption=x\r\r\n")
+    steps.push_back(Data(std::string(1, c)));
+  ASSERT_EQ(Read("SYSTRAY_TEXT\r\n", steps), 0);
+  EXPECT_EQ(block_->size, 12000);
+  EXPECT_EQ(Keys().size(), 10u);
+  EXPECT_EQ(ReturnLeftover(*block_, line_, kLineBufferSize), 0);
+}
+
 TEST_F(RecvBlockTest, BlockBeyondTheLargestSizeFails) {
   EXPECT_EQ(Read("SYSTRAY_TEXT\r\n", {Data(KeyLines(133, 1000) + "\r\n")}), kErrBlockIncomplete);
   EXPECT_EQ(block_, nullptr);
