@@ -55,6 +55,10 @@ Plan QuickPlan() {
               2 * 1024 * 1024};
 }
 
+// The settings among this many keys of the registry file, and alerts sent at once.
+constexpr int kRegistryKeys = 40000;
+constexpr int kAlertsAtOnce = 20;
+
 const char* SideName(Side side) {
   return side == Side::kProject ? "project" : "baseline";
 }
@@ -65,6 +69,8 @@ using Runs = std::vector<RunFigures>;
 struct Collected {
   std::vector<Runs> project;  // by count index
   std::vector<Runs> baseline;
+  Runs registryProject;  // one printer, the large registry, the alerts at once
+  Runs registryBaseline;
   std::vector<LauncherFigures> launcherProject;
   std::vector<LauncherFigures> launcherBaseline;
 };
@@ -81,6 +87,10 @@ Spread Over(const std::vector<Figures>& runs, Take take) {
 std::string Kib(size_t bytes) {
   return bytes >= 1024 * 1024 ? std::to_string(bytes / (1024 * 1024)) + " MiB"
                               : std::to_string(bytes / 1024) + " KiB";
+}
+
+std::string RegistryKeys() {
+  return std::to_string(kRegistryKeys) + " registry keys";
 }
 
 std::string Printers(int n) {
@@ -195,6 +205,20 @@ void CompareOpenings(const Plan& plan, const Collected& c, Report* report) {
   }
 }
 
+RunFigures RunAndNote(Side side, const RunPlan& run, const Setup& setup, const std::string& tag,
+                      const std::string& what, int repetition, const Plan& plan, Report* report) {
+  auto began = Clock::now();
+  RunFigures f = RunOnce(side, run, setup, tag);
+  std::fprintf(stderr, "bench: run %d/%d, %s, %s: %s (%.1f s)\n", repetition + 1, plan.repetitions,
+               what.c_str(), SideName(side), f.ok ? "ok" : f.error.c_str(),
+               MsBetween(began, Clock::now()) / 1000);
+  if (!f.ok) {
+    Note(report, std::string(SideName(side)) + ", " + what + ", run " +
+                     std::to_string(repetition + 1) + ": " + f.error);
+  }
+  return f;
+}
+
 void Collect(const Plan& plan, const Setup& setup, Collected* c, Report* report) {
   c->project.assign(plan.counts.size(), Runs{});
   c->baseline.assign(plan.counts.size(), Runs{});
@@ -203,21 +227,32 @@ void Collect(const Plan& plan, const Setup& setup, Collected* c, Report* report)
       RunPlan run{plan.counts[i].printers, plan.counts[i].changes, {}, plan.alertBytes};
       if (i == 0) run.alertSizes = plan.alertSizes;
       for (Side side : {Side::kProject, Side::kBaseline}) {
-        auto began = Clock::now();
         std::string tag = std::string(SideName(side)).substr(0, 1) + std::to_string(run.printers) +
                           "-" + std::to_string(r);
-        RunFigures f = RunOnce(side, run, setup, tag);
-        std::fprintf(stderr, "bench: run %d/%d, %s, %s: %s (%.1f s)\n", r + 1, plan.repetitions,
-                     Printers(run.printers).c_str(), SideName(side), f.ok ? "ok" : f.error.c_str(),
-                     MsBetween(began, Clock::now()) / 1000);
-        if (!f.ok) {
-          Note(report, std::string(SideName(side)) + ", " + Printers(run.printers) + ", run " +
-                           std::to_string(r + 1) + ": " + f.error);
-        }
+        RunFigures f = RunAndNote(side, run, setup, tag, Printers(run.printers), r, plan, report);
         (side == Side::kProject ? c->project : c->baseline)[i].push_back(std::move(f));
       }
     }
+    RunPlan registry{1, 0, {}, 0, kRegistryKeys, kAlertsAtOnce};
+    for (Side side : {Side::kProject, Side::kBaseline}) {
+      std::string tag = std::string(SideName(side)).substr(0, 1) + "reg-" + std::to_string(r);
+      RunFigures f =
+          RunAndNote(side, registry, setup, tag, "40,000 registry keys", r, plan, report);
+      (side == Side::kProject ? c->registryProject : c->registryBaseline).push_back(std::move(f));
+    }
   }
+}
+
+void AddRegistryRows(const Collected& c, Report* report) {
+  auto start = [](const RunFigures& f) { return f.startToFirstByteMs; };
+  auto alerts = [](const RunFigures& f) { return f.alertsToCloseMs; };
+  AddRow(report, "start_to_first_byte_registry",
+         "start to first byte, settings among " + RegistryKeys() + " (ms)",
+         Over(c.registryProject, start), Over(c.registryBaseline, start));
+  AddRow(report, "alerts_at_once_registry",
+         std::to_string(kAlertsAtOnce) + " alerts at once to the close, settings among " +
+             RegistryKeys() + " (ms)",
+         Over(c.registryProject, alerts), Over(c.registryBaseline, alerts));
 }
 
 int Main(int argc, char** argv) {
@@ -253,6 +288,7 @@ int Main(int argc, char** argv) {
   AddCountRows(plan, collected, &report);
   AddOnePrinterRows(plan, collected, &report);
   AddMostPrinterRows(plan, collected, &report);
+  AddRegistryRows(collected, &report);
   AddLauncherRows(collected, &report);
   report.seconds = MsBetween(began, Clock::now()) / 1000;
   pt::RemoveScratchDirectory(setup.scratch);

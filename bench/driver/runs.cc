@@ -42,17 +42,20 @@ std::vector<std::string> Environment(Side side, const World& w) {
 // A batch of ALERT SHOW messages whose ShortDescription has valueSize bytes,
 // about totalBytes in all, and after them a command no client knows: the client
 // ends the connection on it, and so tells that it has read the whole batch.
+std::string AlertShow(int id, const std::string& value) {
+  return "ALERT SHOW\r\nId=" + std::to_string(id) +
+         "\r\nSeverity=WARNING\r\nNotifyBy=POP-UP\r\nPrinterName=P0001\r\n"
+         "DriverName=Driver 1\r\nShortDescription=" +
+         value + "\r\n\r\n";
+}
+
 std::string AlertBatch(size_t valueSize, size_t totalBytes) {
   std::string value(valueSize, 'x');
   for (size_t i = 0; i < valueSize; ++i)
     value[i] = static_cast<char>('a' + i % 26);
   std::string batch;
-  for (int id = 1; batch.size() < totalBytes; ++id) {
-    batch += "ALERT SHOW\r\nId=" + std::to_string(id) +
-             "\r\nSeverity=WARNING\r\nNotifyBy=POP-UP\r\nPrinterName=P0001\r\n"
-             "DriverName=Driver 1\r\nShortDescription=" +
-             value + "\r\n\r\n";
-  }
+  for (int id = 1; batch.size() < totalBytes; ++id)
+    batch += AlertShow(id, value);
   return batch + "NOPE\r\n";
 }
 
@@ -137,6 +140,13 @@ bool MeasureChanges(Run& run, const RunPlan& plan) {
   return true;
 }
 
+// After the client ended the connection: its next one, for what follows.
+bool Reconnect(Run& run) {
+  scenario::CloseConnection(&run.connection);
+  Clock::time_point accepted, first, done;
+  return AcceptAndReadOpening(run, &accepted, &first, &done);
+}
+
 bool MeasureAlerts(Run& run, const RunPlan& plan) {
   for (size_t size : plan.alertSizes) {
     std::string batch = AlertBatch(size, plan.alertBytes);
@@ -148,11 +158,26 @@ bool MeasureAlerts(Run& run, const RunPlan& plan) {
     uint64_t after = SettledCpuNs(run.pid, 20, kSettleLimitMs);
     double mib = static_cast<double>(batch.size()) / kMiB;
     run.figures.alertCpuMsPerMiB.push_back(static_cast<double>(after - before) / 1e6 / mib);
-    scenario::CloseConnection(&run.connection);
-    Clock::time_point accepted, first, done;
-    if (!AcceptAndReadOpening(run, &accepted, &first, &done)) return false;
+    if (!Reconnect(run)) return false;
   }
   return true;
+}
+
+// Small alerts at once and the unknown command: from the send to the close, each
+// alert's settings reads included.
+bool MeasureAlertsAtOnce(Run& run, const RunPlan& plan) {
+  if (plan.alerts == 0) return true;
+  std::string batch;
+  for (int id = 1; id <= plan.alerts; ++id)
+    batch += AlertShow(id, "Paper low");
+  batch += "NOPE\r\n";
+  Clock::time_point sent = Clock::now();
+  if (!scenario::SendBytes(run.connection, batch)) return run.Fail("alerts not sent");
+  if (!scenario::WaitPeerClosed(run.connection, kAlertBatchMs)) {
+    return run.Fail("the connection stayed open after the alerts");
+  }
+  run.figures.alertsToCloseMs = MsBetween(sent, Clock::now());
+  return Reconnect(run);
 }
 
 // The client closes its side on QUIT and waits for the server's close before it
@@ -172,7 +197,8 @@ bool Quit(Run& run) {
 
 RunFigures RunOnce(Side side, const RunPlan& plan, const Setup& setup, const std::string& tag) {
   Run run;
-  if (!MakeWorld(setup.scratch, tag, plan.printers, &run.world)) {
+  if (!MakeWorld(setup.scratch, tag, plan.printers, &run.world) ||
+      (plan.registryKeys > 0 && !AddRegistryKeys(run.world, plan.registryKeys))) {
     run.Fail("cannot make the world");
     return run.figures;
   }
@@ -181,7 +207,7 @@ RunFigures RunOnce(Side side, const RunPlan& plan, const Setup& setup, const std
     return run.figures;
   }
   if (StartAndOpen(run, side, plan, setup) && MeasureChanges(run, plan) &&
-      MeasureAlerts(run, plan)) {
+      MeasureAlerts(run, plan) && MeasureAlertsAtOnce(run, plan)) {
     run.figures.descriptors = OpenDescriptors(run.pid);
     run.figures.pssKb = PssKb(run.pid);
     run.figures.ok = Quit(run);

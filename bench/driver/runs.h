@@ -1,7 +1,8 @@
 // One run of the client, or of its essential-work baseline, against a server in
 // this process: started in a fresh world of N printers, its opening read, a
 // series of queue changes to the last printer, optionally a series of ALERT
-// batches, and its descriptors and memory, before QUIT ends it.
+// batches and a few alerts at once, and its descriptors and memory, before QUIT
+// ends it.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,8 @@ struct RunPlan {
   int changes = 10;                // measured, after one that warms up
   std::vector<size_t> alertSizes;  // value sizes; empty: no ALERT batches
   size_t alertBytes = 0;           // bytes sent per batch
+  int registryKeys = 0;            // keys beside the client's settings in its registry file
+  int alerts = 0;                  // small ALERT SHOW messages sent at once, timed to the close
 };
 
 struct RunFigures {
@@ -28,6 +31,7 @@ struct RunFigures {
   double cpuPerChangeMs = 0;
   std::vector<double> latenciesMs;       // rename to QUEUE read, one per change
   std::vector<double> alertCpuMsPerMiB;  // one per alert size
+  double alertsToCloseMs = 0;            // the alerts sent to the client's close
   int descriptors = 0;
   long pssKb = 0;
 };

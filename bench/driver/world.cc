@@ -72,6 +72,14 @@ void RemoveWorld(const World& world) {
   fs::remove_all(world.dir, error);
 }
 
+bool AddRegistryKeys(const World& world, int keys) {
+  std::string text = plat::testing::ReadWholeFile(world.registryFile);
+  for (int k = 0; k < keys; ++k)
+    text +=
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\\Key" + std::to_string(k) + "]\r\n\"V\"=\"v\"\r\n";
+  return plat::testing::WriteWholeFile(world.registryFile, text);
+}
+
 bool StagePrinter(const World& world, int index, uint32_t status) {
   return plat::testing::WriteWholeFile(PrinterFile(world.stagingDir, index),
                                        PrinterText(index, status));

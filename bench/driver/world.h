@@ -22,6 +22,8 @@ struct World {
 // Printers P0001 ... with drivers, IP ports, and P0001 the default; none shared.
 bool MakeWorld(const std::string& root, const std::string& tag, int printers, World* world);
 void RemoveWorld(const World& world);
+// Adds keys SOFTWARE\Other\KeyN, one value each, after the client's settings.
+bool AddRegistryKeys(const World& world, int keys);
 
 std::string PrinterName(int index);  // index from 1
 // The printer's file with this status, finished in the staging directory.

@@ -11,10 +11,6 @@ namespace {
 constexpr const char* kHeader4 = "REGEDIT4";
 constexpr const char* kHeader5 = "Windows Registry Editor Version 5.00";
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // UTF-16LE code units to UTF-8; an unpaired surrogate becomes U+FFFD and an odd
 // last byte is dropped.
 std::string Utf16LeToUtf8(const uint8_t* p, size_t size) {
@@ -31,15 +27,16 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// The lines without their line ends; a line end at the very end starts no line.
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
-  while (start <= text.size()) {
+  while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
     start = end + 1;
   }
   return lines;
@@ -64,9 +61,8 @@ bool ParseQuoted(const std::string& s, size_t* pos, std::string* out) {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = Lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  char lower = static_cast<char>(c | 0x20);  // letters of either case as small ones
+  return (lower >= 'a' && lower <= 'f') ? lower - 'a' + 10 : -1;
 }
 
 bool ParseHexNumber(const std::string& s, uint32_t* value) {
@@ -102,8 +98,11 @@ bool IsTextType(uint32_t type) {
   return type == kTypeSz || type == kTypeExpandSz || type == kTypeMultiSz;
 }
 
-// The data part after "=": a quoted text, dword:, hex:, hex(N):.
-bool ParseData(const std::string& text, bool version5, uint32_t* type, std::vector<uint8_t>* data) {
+// The data part after "=": a quoted text, dword:, hex:, hex(N):. *converted tells
+// that the bytes of the file were UTF-16 texts, so the line cannot be kept as it is.
+bool ParseData(const std::string& text, bool version5, uint32_t* type, std::vector<uint8_t>* data,
+               bool* converted) {
+  *converted = false;
   if (!text.empty() && text[0] == '"') {
     size_t pos = 0;
     std::string value;
@@ -133,6 +132,7 @@ bool ParseData(const std::string& text, bool version5, uint32_t* type, std::vect
   }
   if (!ParseHexList(text.substr(colon + 1), data)) return false;
   if (version5 && IsTextType(*type)) {
+    *converted = true;
     std::string utf8 = Utf16LeToUtf8(data->data(), data->size());
     data->assign(utf8.begin(), utf8.end());
   }
@@ -140,7 +140,7 @@ bool ParseData(const std::string& text, bool version5, uint32_t* type, std::vect
 }
 
 // A value line: "name"=data or @=data.
-bool ParseValueLine(const std::string& line, bool version5, FileValue* value) {
+bool ParseValueLine(const std::string& line, bool version5, FileValue* value, bool* converted) {
   size_t pos = 0;
   if (line[0] == '@') {
     value->name.clear();
@@ -151,7 +151,7 @@ bool ParseValueLine(const std::string& line, bool version5, FileValue* value) {
   while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
     ++pos;
   if (pos >= line.size() || line[pos] != '=') return false;
-  return ParseData(Trim(line.substr(pos + 1)), version5, &value->type, &value->data);
+  return ParseData(Trim(line.substr(pos + 1)), version5, &value->type, &value->data, converted);
 }
 
 std::string Quote(const std::string& s) {
@@ -208,131 +208,133 @@ std::string FormatValue(const FileValue& v) {
   return out;
 }
 
+// Adds one line of the file to the registry; *current is the key of the section
+// being read, kNoIndex when there is none.
+void ParseLine(FileRegistry& registry, const std::string& line, std::string text, bool version5,
+               size_t* current) {
+  FileLine entry{FileLine::kText, kNoIndex, "", std::move(text)};
+  // A broken section line is kept like any other; values that follow stay in the
+  // section before it.
+  if (!line.empty() && line[0] == '[' && line.back() == ']' && line.size() >= 3) {
+    *current = kNoIndex;
+    // A key deletion: its values go nowhere.
+    if (line[1] != '-') {
+      std::string name = line.substr(1, line.size() - 2);
+      FileKey* key = FindKey(registry, name);
+      if (key == nullptr) key = &AddKey(registry, name);
+      *current = static_cast<size_t>(key - registry.keys.data());
+      entry.kind = FileLine::kSection;
+      entry.key = *current;
+    }
+  } else if (!line.empty() && line[0] != ';' && *current != kNoIndex) {
+    FileValue value;
+    bool converted = false;
+    if (ParseValueLine(line, version5, &value, &converted)) {
+      FileValue& stored =
+          PutValue(registry.keys[*current], value.name, value.type, std::move(value.data));
+      stored.line = registry.lines.size();
+      stored.edited = converted;
+      entry.kind = FileLine::kValue;
+      entry.key = *current;
+      entry.name = std::move(value.name);
+    }
+  }
+  registry.lines.push_back(std::move(entry));
+}
+
+std::string DecodeText(const std::string& bytes) {
+  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+      static_cast<uint8_t>(bytes[1]) == 0xFE) {
+    return Utf16LeToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, bytes.size() - 2);
+  }
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+  return bytes;
+}
+
+bool EndsWithBlankLine(const std::string& out) {
+  return out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0;
+}
+
+void AppendSection(std::string& out, const FileKey& key) {
+  if (!EndsWithBlankLine(out)) out += '\n';
+  out += "[" + key.path + "]\n";
+  for (const FileValue& v : key.values)
+    out += FormatValue(v);
+}
+
+// A line as it was read, except a value that changed or went away.
+void AppendLine(std::string& out, const FileRegistry& registry, size_t index) {
+  const FileLine& line = registry.lines[index];
+  if (line.kind == FileLine::kValue) {
+    const FileValue* value = FindValue(registry.keys[line.key], line.name);
+    if (value == nullptr) return;
+    if (value->line == index && value->edited) {
+      out += FormatValue(*value);
+      return;
+    }
+  }
+  out += line.text;
+  out += '\n';
+}
+
+// For each key the last line of its last section, where its new values go.
+std::vector<size_t> LastLines(const FileRegistry& registry) {
+  std::vector<size_t> last(registry.keys.size(), kNoIndex);
+  for (size_t i = 0; i < registry.lines.size(); ++i) {
+    if (registry.lines[i].kind != FileLine::kText) last[registry.lines[i].key] = i;
+  }
+  return last;
+}
+
 }  // namespace
 
 FileRegistry ParseRegistryFile(const std::string& bytes) {
-  std::string text;
-  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
-      static_cast<uint8_t>(bytes[1]) == 0xFE) {
-    text = Utf16LeToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, bytes.size() - 2);
-  } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text = bytes.substr(3);
-  } else {
-    text = bytes;
-  }
+  std::vector<std::string> lines = SplitLines(DecodeText(bytes));
   FileRegistry registry;
-  std::vector<std::string> lines = SplitLines(text);
   bool version5 = false;
-  FileKey* current = nullptr;
+  size_t current = kNoIndex;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = Trim(lines[i]);
-    if (line.empty() || line[0] == ';') continue;
-    if (line == kHeader5) {
-      version5 = true;
+    // The header is not kept: a write puts its own.
+    if (line == kHeader5 || line == kHeader4) {
+      version5 = version5 || line == kHeader5;
       continue;
     }
-    if (line == kHeader4) continue;
+    std::string text = std::move(lines[i]);
     // A hex list goes on over the lines that end in a backslash.
-    while (line.back() == '\\' && line.find("=hex") != std::string::npos && i + 1 < lines.size()) {
-      line.pop_back();
-      line += Trim(lines[++i]);
-      if (line.empty()) break;
+    if (!line.empty() && line[0] != ';' && line.back() == '\\' &&
+        line.find("=hex") != std::string::npos) {
+      while (!line.empty() && line.back() == '\\' && i + 1 < lines.size()) {
+        line.pop_back();
+        line += Trim(lines[++i]);
+        text += '\n';
+        text += lines[i];
+      }
     }
-    if (line.empty()) continue;
-    // A broken section line is skipped like any other; values that follow stay
-    // in the section before it.
-    if (line[0] == '[' && line.back() == ']' && line.size() >= 3) {
-      current = nullptr;
-      if (line[1] == '-') continue;  // a key deletion: its values go nowhere
-      std::string name = line.substr(1, line.size() - 2);
-      current = FindKey(registry, name);
-      if (current == nullptr) current = &AddKey(registry, name);
-      continue;
-    }
-    FileValue value;
-    if (current != nullptr && ParseValueLine(line, version5, &value)) {
-      PutValue(*current, value.name, value.type, std::move(value.data));
-    }
+    ParseLine(registry, line, std::move(text), version5, &current);
   }
   return registry;
 }
 
 std::string FormatRegistryFile(const FileRegistry& registry) {
   std::string out = std::string(kHeader4) + "\n";
-  for (const FileKey& key : registry.keys) {
-    out += "\n[" + key.path + "]\n";
-    for (const FileValue& v : key.values)
-      out += FormatValue(v);
+  std::vector<size_t> last = LastLines(registry);
+  std::vector<size_t> keyEndingAt(registry.lines.size(), kNoIndex);
+  for (size_t k = 0; k < last.size(); ++k) {
+    if (last[k] != kNoIndex) keyEndingAt[last[k]] = k;
   }
-  return out + "\n";
-}
-
-std::string LocalMachinePath(const std::string& path) {
-  return path.empty() ? std::string(kLocalMachine) : std::string(kLocalMachine) + "\\" + path;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool KeyExists(const FileRegistry& registry, const std::string& sectionName) {
-  if (SameName(sectionName, kLocalMachine)) return true;
-  for (const FileKey& key : registry.keys) {
-    if (SameName(key.path, sectionName)) return true;
-    if (key.path.size() > sectionName.size() && key.path[sectionName.size()] == '\\' &&
-        SameName(key.path.substr(0, sectionName.size()), sectionName)) {
-      return true;
+  for (size_t i = 0; i < registry.lines.size(); ++i) {
+    AppendLine(out, registry, i);
+    if (keyEndingAt[i] == kNoIndex) continue;
+    for (const FileValue& v : registry.keys[keyEndingAt[i]].values) {
+      if (v.line == kNoIndex) out += FormatValue(v);
     }
   }
-  return false;
-}
-
-FileKey* FindKey(FileRegistry& registry, const std::string& sectionName) {
-  for (FileKey& key : registry.keys) {
-    if (SameName(key.path, sectionName)) return &key;
+  for (size_t k = 0; k < last.size(); ++k) {
+    if (last[k] == kNoIndex) AppendSection(out, registry.keys[k]);
   }
-  return nullptr;
-}
-
-const FileKey* FindKey(const FileRegistry& registry, const std::string& sectionName) {
-  return FindKey(const_cast<FileRegistry&>(registry), sectionName);
-}
-
-FileKey& AddKey(FileRegistry& registry, const std::string& sectionName) {
-  registry.keys.push_back({sectionName, {}});
-  return registry.keys.back();
-}
-
-const FileValue* FindValue(const FileKey& key, const std::string& name) {
-  for (const FileValue& v : key.values) {
-    if (SameName(v.name, name)) return &v;
-  }
-  return nullptr;
-}
-
-void PutValue(FileKey& key, const std::string& name, uint32_t type, std::vector<uint8_t> data) {
-  for (FileValue& v : key.values) {
-    if (SameName(v.name, name)) {
-      v.type = type;
-      v.data = std::move(data);
-      return;
-    }
-  }
-  key.values.push_back({name, type, std::move(data)});
-}
-
-bool RemoveValue(FileKey& key, const std::string& name) {
-  for (size_t i = 0; i < key.values.size(); ++i) {
-    if (SameName(key.values[i].name, name)) {
-      key.values.erase(key.values.begin() + static_cast<long>(i));
-      return true;
-    }
-  }
-  return false;
+  if (!EndsWithBlankLine(out)) out += '\n';
+  return out;
 }
 
 }  // namespace plat::reg

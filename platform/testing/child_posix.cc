@@ -137,4 +137,11 @@ void ReleaseChild(Child* child) {
   delete child;
 }
 
+std::vector<std::string> WithoutPrivileges() {
+  if (geteuid() != 0) return {};
+  // Without capabilities root is held to the permission bits like any owner.
+  return {"/usr/bin/setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--bounding-set=-all",
+          "--"};
+}
+
 }  // namespace plat::testing
