@@ -95,6 +95,9 @@ int CheckSingleInstance(const char* host, uint16_t port) {
 
 void ConfigureConnection(Socket socket) {
   plat::net::SetKeepAlive(socket, kKeepAlive);
+  // Each line is a send of its own: without this the second line of a message
+  // would wait for the acknowledgement of the first.
+  plat::net::SetNoDelay(socket, true);
 }
 
 int RunConnection(const char* host, uint16_t port, plat::Instance instance) {

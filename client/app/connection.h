@@ -31,7 +31,8 @@ void ReleaseReplyEventName();
 int CheckSingleInstance(const char* host, uint16_t port);
 // The options of the connection's socket: TCP keep-alive notices a server that is
 // gone without a close (host off, network cut) within about two minutes, also
-// while the connection is idle. Failures leave the socket as it was.
+// while the connection is idle; TCP_NODELAY sends every line at once. Failures
+// leave the socket as it was.
 void ConfigureConnection(plat::net::Socket socket);
 // One attempt: its connection result code.
 int RunConnection(const char* host, uint16_t port, plat::Instance instance);

@@ -8,13 +8,14 @@
 namespace pelorin {
 namespace {
 
-TEST(ConnectionTest, TheSocketIsKeptAlive) {
+TEST(ConnectionTest, TheSocketIsKeptAliveAndSendsAtOnce) {
   SocketPair pair;
   ASSERT_TRUE(pair.ok());
   ConfigureConnection(pair.client());
   plat::net::SocketOptions options{};
   ASSERT_EQ(plat::net::SocketOptionsForTesting(pair.client(), &options), 0);
   EXPECT_TRUE(options.keepAlive);
+  EXPECT_TRUE(options.noDelay);
 }
 
 }  // namespace
