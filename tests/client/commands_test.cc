@@ -21,6 +21,7 @@
 #include "platform/module_handle.h"
 #include "platform/registry.h"
 #include "platform/testing/scratch.h"
+#include "modules/uisupport/end_signal.h"
 #include "tests/client/scripted_ops.h"
 #include "tests/printers/env_var.h"
 
@@ -70,7 +71,8 @@ int PL_CALL FakeTrayIcon(int on) {
 }
 
 // Handlers and dispatcher over a line buffer, with a settings key of the test's
-// own (UIEnabled is written by the start-up answer) and a fake module bound.
+// own (UIEnabled is written by the start-up answer) and a fake module bound. Its
+// plInit gives a real end handle, as a module does.
 class CommandsTest : public ClientTest {
  protected:
   void SetUp() override {
@@ -78,6 +80,9 @@ class CommandsTest : public ClientTest {
     registry_ = plat::testing::UseScratchRegistry("commands");
     ClearUiEnabled();
     fake = FakeModule{};
+    ASSERT_TRUE(uisupport::OpenEndSignal(&initUi_));
+    ASSERT_TRUE(uisupport::OpenEndSignal(&earlierUi_));
+    fake.initResult = initUi_.waitable;
     AlertUi& ui = GetAlertUi();
     ui.plStartupDialog = &FakeDialog;
     ui.plInit = &FakeInit;
@@ -88,6 +93,9 @@ class CommandsTest : public ClientTest {
     ClearUiEnabled();
     plat::testing::ReleaseScratchRegistry(registry_);
     ClientTest::TearDown();
+    // After the client has let go of its wrappers.
+    uisupport::CloseEndSignal(&initUi_);
+    uisupport::CloseEndSignal(&earlierUi_);
   }
 
   // Back to the start, for the next row of a table.
@@ -135,8 +143,17 @@ class CommandsTest : public ClientTest {
     return RecvCommands(kTestSocket, line_, kLineBufferSize, 0);
   }
 
+  // The tables' stand-ins for the two end handles.
+  static constexpr intptr_t kInitUi = -1000;
+  static constexpr intptr_t kEarlierUi = -1001;
+  intptr_t Real(intptr_t value) const {
+    return value == kInitUi ? initUi_.waitable : value == kEarlierUi ? earlierUi_.waitable : value;
+  }
+
   char line_[kLineBufferSize];
   plat::testing::ScratchRegistry registry_;
+  uisupport::EndSignal initUi_;     // what the fake's plInit gives
+  uisupport::EndSignal earlierUi_;  // a UI initialised before the test's message
 };
 
 TEST_F(CommandsTest, VersionAcceptsOnly100And260ByPrefix) {
@@ -207,15 +224,16 @@ TEST_F(CommandsTest, SysTrayTextDialogAndInitialisation) {
     int64_t stored;  // -1: nothing written
     bool unloaded;
   } cases[] = {
-      {"first start, yes", false, false, 1, 0, true, 1, 1, 1, 5, 1, -1, false},
-      {"first start, no still inits", false, false, 1, 0, true, 0, 1, 1, 5, 0, 0, false},
+      {"first start, yes", false, false, 1, 0, true, 1, 1, 1, kInitUi, 1, -1, false},
+      {"first start, no still inits", false, false, 1, 0, true, 0, 1, 1, kInitUi, 0, 0, false},
       {"auto, alerts off, not initialised", true, false, 0, 0, true, 1, 0, 0, 0, 0, -1, true},
-      {"auto, replaced, alerts off, yes", true, true, 0, 0, true, 1, 1, 1, 5, 1, 1, false},
-      {"auto, replaced, alerts on", true, true, 1, 0, true, 0, 0, 1, 5, 1, -1, false},
-      {"auto, alerts on", true, false, 1, 0, true, 0, 0, 1, 5, 1, -1, false},
-      {"auto, off but initialised", true, false, 0, 9, true, 1, 0, 1, 5, 0, -1, false},
+      {"auto, replaced, alerts off, yes", true, true, 0, 0, true, 1, 1, 1, kInitUi, 1, 1, false},
+      {"auto, replaced, alerts on", true, true, 1, 0, true, 0, 0, 1, kInitUi, 1, -1, false},
+      {"auto, alerts on", true, false, 1, 0, true, 0, 0, 1, kInitUi, 1, -1, false},
+      {"auto, off but initialised", true, false, 0, kEarlierUi, true, 1, 0, 1, kInitUi, 0, -1,
+       false},
       {"no choice, alerts off", false, false, 0, 0, true, 2, 1, 0, 0, 0, -1, true},
-      {"no dialog entry point", false, false, 1, 0, false, 0, 0, 1, 5, 1, -1, false},
+      {"no dialog entry point", false, false, 1, 0, false, 0, 0, 1, kInitUi, 1, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +242,7 @@ TEST_F(CommandsTest, SysTrayTextDialogAndInitialisation) {
     state.startedAuto = c.startedAuto;
     state.replacedInstance = c.replaced;
     UiSettings().uiEnabled = c.uiEnabled;
-    SetUiHandle(c.uiHandle);
+    SetUiHandle(Real(c.uiHandle));
     if (!c.hasDialog) GetAlertUi().plStartupDialog = nullptr;
     fake.dialogAnswer = c.answer;
 
@@ -232,7 +250,7 @@ TEST_F(CommandsTest, SysTrayTextDialogAndInitialisation) {
     EXPECT_EQ(Rest(result), "QUIT\r\n");
     EXPECT_EQ(fake.dialogCalls, c.dialogCalls);
     EXPECT_EQ(fake.initCalls, c.initCalls);
-    EXPECT_EQ(GetAlertUi().uiHandle, c.uiHandleAfter);
+    EXPECT_EQ(GetAlertUi().uiHandle, Real(c.uiHandleAfter));
     EXPECT_EQ(UiSettings().uiEnabled, c.uiEnabledAfter);
     EXPECT_EQ(StoredUiEnabled(), c.stored);
     EXPECT_EQ(GetAlertUi().plInit == nullptr, c.unloaded);
@@ -260,15 +278,18 @@ TEST_F(CommandsTest, SysTrayTextInitFailureLeavesTheUiUninitialised) {
     intptr_t uiHandle;
   } cases[] = {
       {0, 0},
-      // On POSIX the module gives a descriptor, and a negative one is a failure.
+      // On POSIX the module gives a descriptor: a negative one, or one that is not
+      // open, is a failure.
       {-1, plat::IsModuleHandleValue(-1) ? -1 : 0},
-      {7, 7},
+      {999, plat::IsModuleHandleValue(999) ? 999 : 0},
+      {INT32_MAX, plat::IsModuleHandleValue(INT32_MAX) ? INT32_MAX : 0},
+      {kInitUi, kInitUi},
   };
   for (const Case& c : cases) {
-    fake.initResult = c.initResult;
+    fake.initResult = Real(c.initResult);
     fake.trayIcons.clear();
     Call(&RecvSysTrayText, "SYSTRAY_TEXT\r\n\r\n");
-    EXPECT_EQ(GetAlertUi().uiHandle, c.uiHandle) << c.initResult;
+    EXPECT_EQ(GetAlertUi().uiHandle, Real(c.uiHandle)) << c.initResult;
     Call(&RecvAlertsOnOff, "ALERTS_ON_OFF ON\r\n");
     EXPECT_EQ(fake.trayIcons.size(), c.uiHandle != 0 ? 1u : 0u) << c.initResult;
   }
