@@ -69,6 +69,25 @@ TEST_F(ClientScenario, TheConnectionIsKeptAliveWhileIdle) {
   EXPECT_LE(ticks, 6000u) << timer;
 }
 
+// A printer that could not be opened by the name the spooler lists would fail the
+// queue pass, and every connection would end before GET ALERTS_ON_OFF: the spooler
+// does not list it.
+TEST_F(ClientScenario, APrinterNameThatIsNotUtf8IsNotReported) {
+  UseTwoPrinters();
+  WritePrinter(world, PrinterFile{"Bad\xFF", "Bad Driver", "IP_10.0.0.9"});
+  Start();
+  Connection c;
+  Opening opening;
+  Connect(&c, &opening);
+  const Message* enumMessage = opening.Find("ENUM DEVICE");
+  ASSERT_NE(enumMessage, nullptr);
+  auto groups = EnumGroups(*enumMessage);
+  ASSERT_EQ(groups.size(), 2u) << enumMessage->raw;
+  EXPECT_EQ(KeyValue(groups[0], "PrinterName"), "Alpha");
+  EXPECT_EQ(KeyValue(groups[1], "PrinterName"), "Beta");
+  EXPECT_EQ(opening.All("QUEUE").size(), 2u);
+}
+
 TEST_F(ClientScenario, OpeningWithoutPrintersSendsNoDevice) {
   Start();
   Connection c;
