@@ -30,6 +30,7 @@ static_assert(kStatusPaused == PRINTER_STATUS_PAUSED);
 static_assert(kStatusPrinting == PRINTER_STATUS_PRINTING);
 static_assert(kChangeAll == PRINTER_CHANGE_ALL);
 static_assert(plat::spool::kErrorInvalidLevel == ERROR_INVALID_LEVEL);
+static_assert(plat::spool::kErrorRpcServerUnavailable == RPC_S_SERVER_UNAVAILABLE);
 static_assert(plat::kErrorInvalidPrinterName == ERROR_INVALID_PRINTER_NAME);
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
@@ -160,6 +161,10 @@ uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
 }
 
 bool SetSpoolerOverrideForTesting(const char*) {
+  return false;
+}
+
+bool SetCupsLeaseForTesting(int) {
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/event.h"
 #include "platform/internal/deadline.h"
+#include "platform/internal/events_dir_guard_posix.h"
 #include "platform/internal/handle_posix.h"
 
 namespace plat {
@@ -15,7 +16,8 @@ uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_
     return kWaitFailed;
   }
   std::vector<posix::HandleObject*> objects(count);
-  std::vector<pollfd> fds(count);
+  // One more place for the events directory's guard, which any wait serves.
+  std::vector<pollfd> fds(count + 1);
   for (uint32_t i = 0; i < count; ++i) {
     objects[i] = posix::FromHandle(handles[i]);
     if (objects[i] == nullptr) {
@@ -29,7 +31,8 @@ uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_
       objects[i]->ops->pollTarget(objects[i], &fds[i].fd, &fds[i].events);
       fds[i].revents = 0;
     }
-    int ready = poll(fds.data(), count, posix::PollTimeout(deadline));
+    fds[count] = {posix::GuardDescriptor(), POLLIN, 0};
+    int ready = poll(fds.data(), count + 1, posix::PollTimeout(deadline));
     if (ready < 0) {
       if (errno == EINTR) continue;
       SetLastError(kErrorInvalidHandle);
@@ -49,6 +52,7 @@ uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_
         return kWaitObject0 + i;
       }
     }
+    if (fds[count].revents & POLLIN) posix::ServeGuard();
     // Every ready handle was taken by someone else first: wait on.
   }
 }

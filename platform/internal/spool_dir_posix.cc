@@ -47,7 +47,7 @@ uint32_t ParseNumber(std::string_view text) {
   return value;
 }
 
-void ApplyLine(std::string_view line, PrinterFile* printer, bool* named) {
+void ApplyLine(std::string_view line, PrinterEntry* printer, bool* named) {
   size_t equals = line.find('=');
   if (equals == std::string_view::npos) return;
   std::string_view key = line.substr(0, equals);
@@ -78,17 +78,22 @@ void StripLineEnd(std::string* line) {
 
 }  // namespace
 
-bool CurrentSpoolDirectory(std::string* dir) {
+SpoolerKind CurrentSpooler(std::string* dir) {
   std::string choice = SpoolerChoice();
-  if (choice.rfind("dir:", 0) != 0 || choice.size() == 4) return false;
+  if (choice.empty() || choice == "cups") return SpoolerKind::kCups;
+  if (choice.rfind("dir:", 0) != 0 || choice.size() == 4) return SpoolerKind::kNone;
   *dir = choice.substr(4);
-  return true;
+  return SpoolerKind::kDirectory;
 }
 
-bool ReadPrinterFile(const std::string& path, PrinterFile* printer) {
+bool CurrentSpoolDirectory(std::string* dir) {
+  return CurrentSpooler(dir) == SpoolerKind::kDirectory;
+}
+
+bool ReadPrinterFile(const std::string& path, PrinterEntry* printer) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  PrinterFile read;
+  PrinterEntry read;
   read.path = path;
   bool named = false;
   std::string line;
@@ -101,7 +106,7 @@ bool ReadPrinterFile(const std::string& path, PrinterFile* printer) {
   return true;
 }
 
-std::vector<PrinterFile> ReadPrinters(const std::string& dir) {
+std::vector<PrinterEntry> ReadPrinters(const std::string& dir) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code error;
@@ -112,9 +117,9 @@ std::vector<PrinterFile> ReadPrinters(const std::string& dir) {
     if (name.size() > 8 && name.ends_with(".printer")) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
-  std::vector<PrinterFile> printers;
+  std::vector<PrinterEntry> printers;
   for (const std::string& name : names) {
-    PrinterFile printer;
+    PrinterEntry printer;
     if (ReadPrinterFile(dir + "/printers/" + name, &printer))
       printers.push_back(std::move(printer));
   }
@@ -181,6 +186,7 @@ bool SetSpoolerOverrideForTesting(const char* choice) {
 namespace seams {
 void ResetPlatformSeams() {
   SetSpoolerOverrideForTesting(nullptr);
+  SetCupsLeaseForTesting(0);
 }
 }  // namespace seams
 

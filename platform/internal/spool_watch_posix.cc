@@ -14,13 +14,10 @@
 #include <new>
 #include <vector>
 
-#include "platform/internal/handle_posix.h"
+#include "platform/internal/change_notice_posix.h"
 
 namespace plat::spool::posix {
 namespace {
-
-using plat::posix::HandleObject;
-using plat::posix::HandleOps;
 
 constexpr uint32_t kWatchMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE | IN_ATTRIB;
@@ -28,21 +25,12 @@ constexpr uint32_t kWatchMask =
 // loops over every possible descriptor a huge range.
 constexpr rlim_t kDescriptorGoal = 65536;
 
-struct DirWatch;
-
-struct Notification {
-  HandleObject base;
-  int fd;  // eventfd: readable while signalled
-  uint32_t filter;
-  DirWatch* watch;
-};
-
 struct DirWatch {
   std::string dir;
   int inotifyFd = -1;
   int stopFd = -1;
   pthread_t reader{};
-  std::vector<Notification*> subscribers;
+  std::vector<ChangeNotice*> subscribers;
 };
 
 // Every spool directory being watched. The lock covers the map, the
@@ -64,12 +52,6 @@ void RaiseDescriptorLimitOnce() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-void Signal(Notification* notification) {
-  uint64_t one = 1;
-  // A full counter is still signalled.
-  [[maybe_unused]] ssize_t written = write(notification->fd, &one, sizeof one);
-}
-
 void WatchPrintersDir(DirWatch* watch) {
   // Adding an existing watch again is harmless; this also picks up a printers
   // directory made after the watch began.
@@ -85,8 +67,8 @@ void DrainAndSignal(DirWatch* watch) {
     changed = true;
   if (!changed) return;
   WatchPrintersDir(watch);
-  for (Notification* notification : watch->subscribers)
-    Signal(notification);
+  for (ChangeNotice* notice : watch->subscribers)
+    SignalChangeNotice(notice);
 }
 
 void* ReaderThread(void* argument) {
@@ -139,23 +121,13 @@ void StopWatch(DirWatch* watch) {
   DestroyWatch(watch);
 }
 
-void NotificationPollTarget(HandleObject* object, int* fd, short* events) {
-  *fd = reinterpret_cast<Notification*>(object)->fd;
-  *events = POLLIN;
-}
-
-// A wait leaves the notification signalled: only re-arming resets it.
-bool NotificationTake(HandleObject*) {
-  return true;
-}
-
-void NotificationDestroy(HandleObject* object) {
-  auto* notification = reinterpret_cast<Notification*>(object);
+// Takes the notice off its watch, and stops the watch with its last notice.
+void DetachNotice(ChangeNotice* notice) {
   DirWatch* unused = nullptr;
   {
     std::lock_guard<std::mutex> hold(registry.lock);
-    DirWatch* watch = notification->watch;
-    std::erase(watch->subscribers, notification);
+    auto* watch = static_cast<DirWatch*>(notice->source);
+    std::erase(watch->subscribers, notice);
     if (watch->subscribers.empty()) {
       registry.watches.erase(watch->dir);
       unused = watch;
@@ -163,14 +135,6 @@ void NotificationDestroy(HandleObject* object) {
   }
   // The reader takes the lock, so it is stopped outside it.
   if (unused != nullptr) StopWatch(unused);
-  close(notification->fd);
-  delete notification;
-}
-
-const HandleOps kNotificationOps = {NotificationPollTarget, NotificationTake, NotificationDestroy};
-
-Notification* AsNotification(ChangeNotification handle) {
-  return ObjectOfKind<Notification>(handle, &kNotificationOps);
 }
 
 }  // namespace
@@ -178,51 +142,25 @@ Notification* AsNotification(ChangeNotification handle) {
 ChangeNotification NewSpoolNotification(const std::string& dir, uint32_t filter) {
   std::lock_guard<std::mutex> hold(registry.lock);
   RaiseDescriptorLimitOnce();
-  auto* notification = new (std::nothrow) Notification{{&kNotificationOps}, -1, filter, nullptr};
-  if (notification == nullptr) {
-    SetLastError(kErrorNotEnoughMemory);
-    return kInvalidHandle<ChangeNotification>;
-  }
-  notification->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ChangeNotice* notice = NewChangeNotice(filter, std::string());
+  if (notice == nullptr) return kInvalidHandle<ChangeNotification>;
   auto found = registry.watches.find(dir);
   DirWatch* watch = found != registry.watches.end() ? found->second : nullptr;
-  if (notification->fd >= 0 && watch == nullptr) {
+  if (watch == nullptr) {
     watch = StartWatch(dir);
-    if (watch != nullptr) registry.watches.emplace(dir, watch);
-  }
-  if (notification->fd < 0 || watch == nullptr) {
-    SetLastError(errno == ENOENT ? kErrorPathNotFound : kErrorNotEnoughMemory);
-    if (notification->fd >= 0) close(notification->fd);
-    delete notification;
-    return kInvalidHandle<ChangeNotification>;
+    if (watch == nullptr) {
+      SetLastError(errno == ENOENT ? kErrorPathNotFound : kErrorNotEnoughMemory);
+      DiscardChangeNotice(notice);
+      return kInvalidHandle<ChangeNotification>;
+    }
+    registry.watches.emplace(dir, watch);
   }
   // Changes queued before now belong to the notifications that exist already.
   DrainAndSignal(watch);
-  notification->watch = watch;
-  watch->subscribers.push_back(notification);
-  return plat::posix::ToHandle<ChangeNotification>(&notification->base);
-}
-
-bool RearmSpoolNotification(ChangeNotification handle, uint32_t* changeBits) {
-  Notification* notification = AsNotification(handle);
-  if (notification == nullptr) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  uint64_t count = 0;
-  bool signalled = read(notification->fd, &count, sizeof count) == sizeof count;
-  if (changeBits != nullptr) *changeBits = signalled ? notification->filter : 0;
-  return true;
-}
-
-bool CloseSpoolNotification(ChangeNotification handle) {
-  Notification* notification = AsNotification(handle);
-  if (notification == nullptr) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  NotificationDestroy(&notification->base);
-  return true;
+  notice->source = watch;
+  notice->detach = DetachNotice;
+  watch->subscribers.push_back(notice);
+  return NoticeHandle(notice);
 }
 
 }  // namespace plat::spool::posix

@@ -3,9 +3,7 @@
 // One inotify instance per spool directory, watching the directory and its
 // printers directory, is shared by every notification on it (the system allows
 // few instances per user, and hundreds of printers may be watched), with one
-// reader thread that signals them all. Each notification is its own eventfd,
-// signalled from the first change after its creation or re-arming until it is
-// re-armed; a wait does not reset it.
+// reader thread that signals them all (platform/internal/change_notice_posix.h).
 #pragma once
 
 #include <cstdint>
@@ -17,12 +15,5 @@ namespace plat::spool::posix {
 
 // A notification of changes below dir, or kInvalidHandle (last error set).
 ChangeNotification NewSpoolNotification(const std::string& dir, uint32_t filter);
-
-// Re-arms it; *changeBits gets its filter when it had been signalled, else 0.
-// False for a handle that is not a spool notification.
-bool RearmSpoolNotification(ChangeNotification notification, uint32_t* changeBits);
-
-// Closes it; false for a handle that is not a spool notification.
-bool CloseSpoolNotification(ChangeNotification notification);
 
 }  // namespace plat::spool::posix

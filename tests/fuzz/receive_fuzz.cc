@@ -2,13 +2,15 @@
 // and every handler (alerts with their icons, tray texts, BINARY sequences),
 // over a scripted socket and an alert UI that reads every record it is given.
 //
-// The first four bytes choose how the rest arrives:
+// The first five bytes choose how the rest arrives:
 //   0  the most bytes one receive gives (0: as many as there is room for)
 //   1  bits 0-3: every n-th receive first reports that it would block (0: never);
-//      bit 4: the wait after it finds the connection closed instead of data;
-//      bit 5: GET ICON's send fails; bit 6: the stream ends with a reset, not a close
+//      bits 4-5: the wait that follows finds data (0), the connection closed (1),
+//      its time run out (2) or fails (3); bit 6: GET ICON's send fails; bit 7:
+//      the stream ends with a reset, not a close
 //   2  MaxBlock in thousands of bytes
 //   3  the allocation, counted from 1, that fails (0: none)
+//   4  MessageTimeout in seconds; each wait takes a second
 // and the rest is what the server sends.
 #include <cstring>
 
@@ -27,17 +29,19 @@ namespace pelorin::fuzz {
 namespace {
 
 constexpr plat::net::Socket kSocket = 7;
-constexpr size_t kControlBytes = 4;
+constexpr size_t kControlBytes = 5;
 
 struct Stream {
   const uint8_t* bytes = nullptr;
   size_t left = 0;
   size_t piece = 0;
   unsigned blockEvery = 0;
-  bool waitFindsClose = false;
+  int waitGives = 1;
   bool iconSendFails = false;
   bool endsWithReset = false;
   uint32_t maxBlock = 0;
+  uint32_t messageTimeout = 0;
+  uint64_t now = 1000;
   unsigned receives = 0;
   bool blocked = false;  // the last receive would have blocked: data follows
   int lastError = 0;
@@ -75,8 +79,18 @@ int LastError() {
   return stream.lastError;
 }
 
-int Wait(plat::net::Socket, uint32_t) {
-  return stream.waitFindsClose ? 0 : 1;
+int Wait(plat::net::Socket socket, uint32_t) {
+  FUZZ_CHECK(socket == kSocket);
+  stream.now += 1000;
+  return stream.waitGives;
+}
+
+uint64_t TickCount() {
+  return stream.now;
+}
+
+uint32_t MessageTimeout() {
+  return stream.messageTimeout;
 }
 
 uint32_t MaxBlock() {
@@ -161,13 +175,16 @@ void UseScriptedConnection(const uint8_t* data, size_t size) {
   stream = Stream{};
   stream.piece = data[0];
   stream.blockEvery = data[1] & 0x0F;
-  stream.waitFindsClose = (data[1] & 0x10) != 0;
-  stream.iconSendFails = (data[1] & 0x20) != 0;
-  stream.endsWithReset = (data[1] & 0x40) != 0;
+  constexpr int kWaitResults[] = {1, 0, kErrWaitTimeout, kErrWaitFailed};
+  stream.waitGives = kWaitResults[(data[1] >> 4) & 3];
+  stream.iconSendFails = (data[1] & 0x40) != 0;
+  stream.endsWithReset = (data[1] & 0x80) != 0;
   stream.maxBlock = data[2] * 1000u;
+  stream.messageTimeout = data[4];
   stream.bytes = data + kControlBytes;
   stream.left = size - kControlBytes;
-  Ops() = ProtocolOps{&Receive, &LastError, &Wait, &MaxBlock, &SendGetIcon};
+  Ops() = ProtocolOps{&Receive,  &LastError,      &Wait,       &TickCount,
+                      &MaxBlock, &MessageTimeout, &SendGetIcon};
 
   SystemCalls calls = PlatformSystemCalls();
   calls.startProcess = &StartNothing;
