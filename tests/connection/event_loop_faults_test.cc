@@ -126,7 +126,7 @@ TEST_P(ReportedClose, IsAnsweredGracefullyOnlyWhenOrderly) {
   calls_.enumNetworkEvents = ClosedWith;
   calls_.shutdown = RecordShutdown;
   Inject();
-  EXPECT_EQ(WaitForEvents(client_, 0), 0);
+  EXPECT_EQ(WaitForEvents(client_, kBound), 0);
   EXPECT_EQ(Seen().shutdowns,
             GetParam().graceful ? std::vector<int>{net::kShutdownSend} : std::vector<int>{});
 }

@@ -18,7 +18,7 @@ TEST_P(ServerEnd, OnlyAnOrderlyCloseIsAnsweredGracefully) {
   server_ = net::kInvalidSocket;
   calls_.shutdown = RecordShutdown;
   Inject();
-  EXPECT_EQ(WaitForEvents(client_, 0), 0);
+  EXPECT_EQ(WaitForEvents(client_, kBound), 0);
   EXPECT_EQ(Seen().shutdowns, reset ? std::vector<int>{} : std::vector<int>{net::kShutdownSend});
 }
 

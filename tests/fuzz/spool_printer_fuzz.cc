@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pelorin::fuzz;
   static const bool utf8Locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
   std::string path = WriteInputFile("x.printer", data, size);
-  plat::spool::posix::PrinterFile printer;
+  plat::spool::posix::PrinterEntry printer;
   if (!plat::spool::posix::ReadPrinterFile(path, &printer)) return 0;
   FUZZ_CHECK(printer.path == path);
   for (const std::string* text : {&printer.name, &printer.driver, &printer.port}) {
