@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spool_cache_posix.h"
 #include "platform/spool_dir_posix.h"
 #include "platform/spool_watch_posix.h"
 #include "platform/spooler_seams.h"
@@ -16,7 +17,7 @@ namespace plat::spool {
 struct PrinterObject {
   std::string dir;
   std::string name;  // UTF-8, as in its file
-  std::string path;  // where it was last found
+  std::string file;  // the file of printers/ it was last found in
 };
 
 namespace {
@@ -122,7 +123,7 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
   std::vector<PrinterFile> printers;
   std::string dir;
   if ((flags & PRINTER_ENUM_LOCAL) && posix::CurrentSpoolDirectory(&dir)) {
-    printers = posix::ReadPrinters(dir);
+    printers = posix::CachedPrinters(dir);
   }
   bool forceShort = buffer != nullptr && size > 0 && seams::TakeForcedInsufficientBuffer();
   if (!PackRecords<Info, Char>(printers, buffer, size, needed, forceShort)) return false;
@@ -136,17 +137,21 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
 bool FindPrinter(const std::string& dir, const std::string& name, PrinterFile* file) {
   bool plainFileName = !name.empty() && name != "." && name != ".." &&
                        name.find_first_of(std::string("/\0", 2)) == std::string::npos;
-  if (plainFileName && posix::ReadPrinterFile(dir + "/printers/" + name + ".printer", file) &&
+  if (plainFileName && posix::CachedPrinterFile(dir, name + ".printer", file) &&
       file->name == name) {
     return true;
   }
-  for (PrinterFile& candidate : posix::ReadPrinters(dir)) {
+  for (PrinterFile& candidate : posix::CachedPrinters(dir)) {
     if (candidate.name != name) continue;
     *file = std::move(candidate);
     return true;
   }
   SetLastError(kErrorInvalidPrinterName);
   return false;
+}
+
+std::string FileNameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 bool OpenByName(const std::string& name, PrinterHandle* printer) {
@@ -166,7 +171,7 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  *printer = new (std::nothrow) PrinterObject{dir, name, file.path};
+  *printer = new (std::nothrow) PrinterObject{dir, name, FileNameOf(file.path)};
   if (*printer == nullptr) {
     SetLastError(kErrorNotEnoughMemory);
     return false;
@@ -177,9 +182,11 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
 // The printer's file as it is now: where it was last found, else wherever a file
 // with its name is now.
 bool RereadPrinter(PrinterObject* printer, PrinterFile* file) {
-  if (posix::ReadPrinterFile(printer->path, file) && file->name == printer->name) return true;
+  if (posix::CachedPrinterFile(printer->dir, printer->file, file) && file->name == printer->name) {
+    return true;
+  }
   if (!FindPrinter(printer->dir, printer->name, file)) return false;
-  printer->path = file->path;
+  printer->file = FileNameOf(file->path);
   return true;
 }
 
@@ -265,7 +272,7 @@ ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filte
     SetLastError(kErrorNotSupported);
     return kInvalidHandle<ChangeNotification>;
   }
-  return posix::NewSpoolNotification(printer->dir, filter);
+  return posix::NewSpoolNotification(printer->dir, printer->name, filter);
 }
 
 bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits) {

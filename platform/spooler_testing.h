@@ -1,6 +1,8 @@
 // Test seams of the spooler, for tests only.
 #pragma once
 
+#include <cstdint>
+
 namespace plat::spool::testing {
 
 // The next `times` enumeration calls that are given a buffer (size above 0) fail
@@ -15,5 +17,9 @@ bool SetSpoolerOverride(const char* choice);
 
 // Returns the seams above to their start.
 void ResetSpoolerSeams();
+
+// How many times the spool directory's printer files were read (opened) so far
+// in this process; 0 where the system's spooler is used (Windows).
+uint64_t PrinterFileReadsForTesting();
 
 }  // namespace plat::spool::testing

@@ -163,6 +163,9 @@ namespace testing {
 bool SetSpoolerOverride(const char*) {
   return false;
 }
+uint64_t PrinterFileReadsForTesting() {
+  return 0;
+}
 }  // namespace testing
 
 namespace seams {

@@ -1,19 +1,151 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "platform/event.h"
 #include "platform/handle_posix.h"
+#include "platform/ready_group_posix.h"
 
 namespace plat {
 namespace {
+
+using posix::HandleObject;
+using posix::ReadyGroup;
 
 int64_t MonotonicMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+ReadyGroup* GroupOf(HandleObject* object) {
+  return object->ops->group != nullptr ? object->ops->group(object) : nullptr;
+}
+
+// One wait: the handles' objects, the groups among them, and the descriptors
+// polled (those of the objects outside groups, then the waiter's own).
+struct WaitRound {
+  std::vector<HandleObject*> objects;
+  std::vector<ReadyGroup*> groups;
+  std::vector<int> slot;  // the object's place in fds, or -1 for a group member
+  std::vector<pollfd> fds;
+  int waiterFd = -1;
+  int64_t deadline = -1;
+};
+
+bool Collect(uint32_t count, const Waitable* handles, WaitRound* round) {
+  round->objects.resize(count);
+  round->slot.assign(count, -1);
+  for (uint32_t i = 0; i < count; ++i) {
+    HandleObject* object = posix::FromHandle(handles[i]);
+    if (object == nullptr) return false;
+    round->objects[i] = object;
+    ReadyGroup* group = GroupOf(object);
+    if (group != nullptr &&
+        std::find(round->groups.begin(), round->groups.end(), group) == round->groups.end()) {
+      round->groups.push_back(group);
+    }
+  }
+  return true;
+}
+
+// The descriptors afresh: a socket's event may have been tied to it since.
+void FillDescriptors(WaitRound* round) {
+  round->fds.clear();
+  for (size_t i = 0; i < round->objects.size(); ++i) {
+    HandleObject* object = round->objects[i];
+    if (GroupOf(object) != nullptr) continue;
+    pollfd fd{-1, 0, 0};
+    object->ops->pollTarget(object, &fd.fd, &fd.events);
+    round->slot[i] = static_cast<int>(round->fds.size());
+    round->fds.push_back(fd);
+  }
+  if (round->waiterFd >= 0) round->fds.push_back({round->waiterFd, POLLIN, 0});
+}
+
+int MsLeft(const WaitRound& round) {
+  if (round.deadline < 0) return -1;
+  int64_t left = round.deadline - MonotonicMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Polls; false on a failure other than an interruption (which counts as nothing ready).
+bool Poll(WaitRound* round, int waitMs) {
+  for (pollfd& fd : round->fds)
+    fd.revents = 0;
+  if (poll(round->fds.data(), round->fds.size(), waitMs) >= 0 || errno == EINTR) return true;
+  SetLastError(kErrorInvalidHandle);
+  return false;
+}
+
+// The lowest index that is ready and could be taken, kWaitTimeout for none, or
+// kWaitFailed for a descriptor that is no longer open.
+uint32_t TakeLowest(const WaitRound& round) {
+  for (size_t i = 0; i < round.objects.size(); ++i) {
+    HandleObject* object = round.objects[i];
+    if (round.slot[i] >= 0) {
+      const pollfd& fd = round.fds[round.slot[i]];
+      if (fd.revents & POLLNVAL) {
+        SetLastError(kErrorInvalidHandle);
+        return kWaitFailed;
+      }
+      if ((fd.revents & (fd.events | POLLHUP | POLLERR)) == 0) continue;
+    } else if (GroupOf(object) == nullptr) {
+      continue;
+    }
+    if (object->ops->take(object)) return kWaitObject0 + static_cast<uint32_t>(i);
+  }
+  return kWaitTimeout;
+}
+
+bool Expired(const WaitRound& round) {
+  return round.deadline >= 0 && MonotonicMs() >= round.deadline;
+}
+
+// Every handle has a descriptor: one poll per round, then the lowest ready one.
+uint32_t WaitOnDescriptors(WaitRound* round) {
+  for (;;) {
+    FillDescriptors(round);
+    if (!Poll(round, MsLeft(*round))) return kWaitFailed;
+    uint32_t taken = TakeLowest(*round);
+    if (taken != kWaitTimeout) return taken;
+    // Nothing, or every ready handle was taken by someone else first: wait on.
+    if (Expired(*round)) return kWaitTimeout;
+  }
+}
+
+// Some handles are group members: their flags are read after a look at the
+// descriptors, and a member set later wakes the waiter's own descriptor, which
+// was registered before the flags were first read.
+uint32_t WaitWithGroups(WaitRound* round) {
+  round->waiterFd = posix::ThreadWaiterFd();
+  if (round->waiterFd < 0) {
+    SetLastError(kErrorNotEnoughMemory);
+    return kWaitFailed;
+  }
+  for (ReadyGroup* group : round->groups)
+    posix::AddWaiter(group, round->waiterFd);
+  uint32_t result;
+  for (;;) {
+    posix::ClearWaiterFd(round->waiterFd);
+    FillDescriptors(round);
+    if (!Poll(round, 0)) {
+      result = kWaitFailed;
+      break;
+    }
+    result = TakeLowest(*round);
+    if (result != kWaitTimeout || Expired(*round)) break;
+    if (!Poll(round, MsLeft(*round))) {
+      result = kWaitFailed;
+      break;
+    }
+  }
+  for (ReadyGroup* group : round->groups)
+    posix::RemoveWaiter(group, round->waiterFd);
+  return result;
 }
 
 }  // namespace
@@ -23,48 +155,13 @@ uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_
     SetLastError(kErrorInvalidParameter);
     return kWaitFailed;
   }
-  std::vector<posix::HandleObject*> objects(count);
-  std::vector<pollfd> fds(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    objects[i] = posix::FromHandle(handles[i]);
-    if (objects[i] == nullptr) {
-      SetLastError(kErrorInvalidHandle);
-      return kWaitFailed;
-    }
+  WaitRound round;
+  if (!Collect(count, handles, &round)) {
+    SetLastError(kErrorInvalidHandle);
+    return kWaitFailed;
   }
-  const int64_t deadline = timeoutMs == kInfinite ? -1 : MonotonicMs() + timeoutMs;
-  for (;;) {
-    for (uint32_t i = 0; i < count; ++i) {
-      objects[i]->ops->pollTarget(objects[i], &fds[i].fd, &fds[i].events);
-      fds[i].revents = 0;
-    }
-    int wait = -1;
-    if (deadline >= 0) {
-      int64_t left = deadline - MonotonicMs();
-      wait = left > 0 ? static_cast<int>(left) : 0;
-    }
-    int ready = poll(fds.data(), count, wait);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      SetLastError(kErrorInvalidHandle);
-      return kWaitFailed;
-    }
-    if (ready == 0) {
-      if (deadline >= 0 && MonotonicMs() >= deadline) return kWaitTimeout;
-      continue;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-      if (fds[i].revents & POLLNVAL) {
-        SetLastError(kErrorInvalidHandle);
-        return kWaitFailed;
-      }
-      if ((fds[i].revents & (fds[i].events | POLLHUP | POLLERR)) &&
-          objects[i]->ops->take(objects[i])) {
-        return kWaitObject0 + i;
-      }
-    }
-    // Every ready handle was taken by someone else first: wait on.
-  }
+  round.deadline = timeoutMs == kInfinite ? -1 : MonotonicMs() + timeoutMs;
+  return round.groups.empty() ? WaitOnDescriptors(&round) : WaitWithGroups(&round);
 }
 
 uint32_t MaxWaitHandles() {
