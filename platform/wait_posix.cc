@@ -8,6 +8,7 @@
 #include "platform/event.h"
 #include "platform/handle_posix.h"
 #include "platform/ready_group_posix.h"
+#include "platform/wait_posix.h"
 
 namespace plat {
 namespace {
@@ -81,9 +82,9 @@ bool Poll(WaitRound* round, int waitMs) {
   return false;
 }
 
-// The lowest index that is ready and could be taken, kWaitTimeout for none, or
-// kWaitFailed for a descriptor that is no longer open.
-uint32_t TakeLowest(const WaitRound& round) {
+// kWaitObject0 with the lowest index that is ready and could be taken,
+// kWaitTimeout for none, or kWaitFailed for a descriptor that is no longer open.
+uint32_t TakeLowest(const WaitRound& round, uint32_t* index) {
   for (size_t i = 0; i < round.objects.size(); ++i) {
     HandleObject* object = round.objects[i];
     if (round.slot[i] >= 0) {
@@ -96,7 +97,10 @@ uint32_t TakeLowest(const WaitRound& round) {
     } else if (GroupOf(object) == nullptr) {
       continue;
     }
-    if (object->ops->take(object)) return kWaitObject0 + static_cast<uint32_t>(i);
+    if (object->ops->take(object)) {
+      *index = static_cast<uint32_t>(i);
+      return kWaitObject0;
+    }
   }
   return kWaitTimeout;
 }
@@ -106,11 +110,11 @@ bool Expired(const WaitRound& round) {
 }
 
 // Every handle has a descriptor: one poll per round, then the lowest ready one.
-uint32_t WaitOnDescriptors(WaitRound* round) {
+uint32_t WaitOnDescriptors(WaitRound* round, uint32_t* index) {
   for (;;) {
     FillDescriptors(round);
     if (!Poll(round, MsLeft(*round))) return kWaitFailed;
-    uint32_t taken = TakeLowest(*round);
+    uint32_t taken = TakeLowest(*round, index);
     if (taken != kWaitTimeout) return taken;
     // Nothing, or every ready handle was taken by someone else first: wait on.
     if (Expired(*round)) return kWaitTimeout;
@@ -120,7 +124,7 @@ uint32_t WaitOnDescriptors(WaitRound* round) {
 // Some handles are group members: their flags are read after a look at the
 // descriptors, and a member set later wakes the waiter's own descriptor, which
 // was registered before the flags were first read.
-uint32_t WaitWithGroups(WaitRound* round) {
+uint32_t WaitWithGroups(WaitRound* round, uint32_t* index) {
   round->waiterFd = posix::ThreadWaiterFd();
   if (round->waiterFd < 0) {
     SetLastError(kErrorNotEnoughMemory);
@@ -136,7 +140,7 @@ uint32_t WaitWithGroups(WaitRound* round) {
       result = kWaitFailed;
       break;
     }
-    result = TakeLowest(*round);
+    result = TakeLowest(*round, index);
     if (result != kWaitTimeout || Expired(*round)) break;
     if (!Poll(round, MsLeft(*round))) {
       result = kWaitFailed;
@@ -150,7 +154,8 @@ uint32_t WaitWithGroups(WaitRound* round) {
 
 }  // namespace
 
-uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_t timeoutMs) {
+namespace posix {
+uint32_t WaitForAny(uint32_t count, const Waitable* handles, uint32_t timeoutMs, uint32_t* index) {
   if (count == 0 || handles == nullptr) {
     SetLastError(kErrorInvalidParameter);
     return kWaitFailed;
@@ -161,11 +166,14 @@ uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_
     return kWaitFailed;
   }
   round.deadline = timeoutMs == kInfinite ? -1 : MonotonicMs() + timeoutMs;
-  return round.groups.empty() ? WaitOnDescriptors(&round) : WaitWithGroups(&round);
+  return round.groups.empty() ? WaitOnDescriptors(&round, index) : WaitWithGroups(&round, index);
 }
+}  // namespace posix
 
-uint32_t MaxWaitHandles() {
-  return 0xFFFFFFFFu;
+uint32_t WaitForMultipleObjects(uint32_t count, const Waitable* handles, uint32_t timeoutMs) {
+  uint32_t index = 0;
+  uint32_t result = posix::WaitForAny(count, handles, timeoutMs, &index);
+  return result == kWaitObject0 ? kWaitObject0 + index : result;
 }
 
 uint32_t WaitForSingleObject(Waitable handle, uint32_t timeoutMs) {

@@ -103,7 +103,7 @@ TEST_F(QueueTest, ChangeIsAnnouncedOnceAndTaken) {
   int result = -1;
   Pass(&result);
   ASSERT_EQ(result, 0);
-  // Another printer's file changing wakes every watcher, but no state changed.
+  // Another printer's file changing leaves A's state as it was.
   WritePrinter("b", "B", "LPT1:", "", "New Driver");
   EXPECT_FALSE(WaitQueueChange(1000));
 
@@ -210,6 +210,44 @@ TEST_F(QueueTest, NineXRereadsTheSpoolerAfterQstatusPoll) {
   QueueRecord taken = pelorin::TakeQueueChange();
   EXPECT_EQ(Utf8(taken.printerName), "Nine");
   EXPECT_EQ(taken.state, pelorin::kQueuePaused);
+}
+
+// A printer woken again before every wait must not keep the watcher from a
+// later one: each round of ready printers goes on past the one served. The 9x
+// family's printer events are the test's to set; each is set, with the job
+// event that makes the check a change, while the watcher waits for the test to
+// take the change before.
+TEST_F(QueueTest, NoPrinterWaitsBehindSteadyWakesOfAnother) {
+  Use9x();
+  WritePrinter("a", "Busy", "LPT1:");
+  WritePrinter("b", "Quiet", "LPT1:");
+  int result = -1;
+  Pass(&result);
+  ASSERT_EQ(result, 0);
+  plat::ScopedEvent busy(plat::NewEvent("Busy", false));
+  plat::ScopedEvent quiet(plat::NewEvent("Quiet", false));
+  plat::ScopedEvent startDoc(plat::NewEvent("TRAVEX_StartDoc", false));
+  plat::ScopedEvent endDoc(plat::NewEvent("TRAVEX_EndDoc", false));
+  ASSERT_TRUE(busy && quiet && startDoc && endDoc);
+
+  plat::SetEvent(busy.get());
+  plat::SetEvent(startDoc.get());
+  ASSERT_TRUE(WaitQueueChange(5000));
+  plat::SetEvent(busy.get());
+  plat::SetEvent(endDoc.get());
+  EXPECT_EQ(Utf8(pelorin::TakeQueueChange().printerName), "Busy");
+  ASSERT_TRUE(WaitQueueChange(5000));
+  // Busy is idle again and set once more, beside Quiet.
+  plat::SetEvent(quiet.get());
+  plat::SetEvent(busy.get());
+  plat::SetEvent(startDoc.get());
+  EXPECT_EQ(pelorin::TakeQueueChange().state, pelorin::kQueueIdle);
+  ASSERT_TRUE(WaitQueueChange(5000));
+  QueueRecord taken = pelorin::TakeQueueChange();
+  EXPECT_EQ(Utf8(taken.printerName), "Quiet");
+  EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
+  // Busy's wake still to come ends at once rather than after its 500 ms.
+  plat::SetEvent(endDoc.get());
 }
 
 TEST_F(QueueTest, FiveHundredPrinters) {
