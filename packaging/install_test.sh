@@ -17,6 +17,9 @@ SANITIZED=${3:-}
   exit 1
 }
 LIBDIR=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$BUILD/CMakeCache.txt")
+# The alert UI modules the build made and installs with the programs.
+MODULES=(orvelpop.so)
+[ -f "$BUILD/bin/desktopui.so" ] && MODULES+=(desktopui.so)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-install.XXXXXX")
 PIDS=
 cleanup() {
@@ -64,14 +67,14 @@ layout() {
   expect_tree "$prefix" \
     "bin/Pelorin -> ../$programs/Pelorin" \
     "bin/update_quillet -> ../$programs/update_quillet" \
-    "$programs/Pelorin" "$programs/update_quillet" "$programs/orvelpop.so" \
+    "$programs/Pelorin" "$programs/update_quillet" "${MODULES[@]/#/$programs/}" \
     lib/systemd/user/pelorin.service etc/xdg/autostart/pelorin.desktop
   expect_line "$prefix/lib/systemd/user/pelorin.service" "ExecStart=$prefix/bin/Pelorin"
   expect_line "$prefix/lib/systemd/user/pelorin.service" "Restart=on-failure"
   expect_line "$prefix/etc/xdg/autostart/pelorin.desktop" "Exec=$prefix/bin/Pelorin /auto"
 
   local binary
-  for binary in Pelorin update_quillet orvelpop.so; do
+  for binary in Pelorin update_quillet "${MODULES[@]}"; do
     if sanitized "$prefix/$programs/$binary"; then fail "the installed $binary carries a sanitizer runtime"; fi
   done
   if [ -n "$SANITIZED" ] && ! sanitized "$SANITIZED"; then
@@ -139,7 +142,7 @@ deb() {
   expect_tree "$root" \
     "usr/bin/Pelorin -> ../lib/pelorin/Pelorin" \
     "usr/bin/update_quillet -> ../lib/pelorin/update_quillet" \
-    usr/lib/pelorin/Pelorin usr/lib/pelorin/update_quillet usr/lib/pelorin/orvelpop.so \
+    usr/lib/pelorin/Pelorin usr/lib/pelorin/update_quillet "${MODULES[@]/#/usr/lib/pelorin/}" \
     usr/lib/systemd/user/pelorin.service etc/xdg/autostart/pelorin.desktop
   expect_line "$root/usr/lib/systemd/user/pelorin.service" "ExecStart=/usr/bin/Pelorin"
   expect_line "$root/etc/xdg/autostart/pelorin.desktop" "Exec=/usr/bin/Pelorin /auto"

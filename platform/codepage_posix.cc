@@ -4,13 +4,13 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 
 #include "platform/handle.h"
+#include "platform/utf.h"
 
 namespace plat {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 // Writes one unit when there is room; counts it either way. False when an output
 // was given and is full.
@@ -29,26 +29,17 @@ struct Sink16 {
 };
 
 bool PutCodePoint(Sink16& sink, char32_t c) {
-  if (c <= 0xFFFF) return sink.Put(static_cast<char16_t>(c));
-  c -= 0x10000;
-  return sink.Put(static_cast<char16_t>(0xD800 + (c >> 10))) &&
-         sink.Put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  char16_t units[2];
+  size_t count = EncodeUtf16(c, units);
+  for (size_t i = 0; i < count; ++i) {
+    if (!sink.Put(units[i])) return false;
+  }
+  return true;
 }
 
 int Fail(uint32_t code) {
   SetLastError(code);
   return 0;
-}
-
-// The next code point of a UTF-16 text; a lone surrogate stays itself and cannot
-// be encoded by any multibyte locale, so it becomes '?' below.
-char32_t NextCodePoint(const char16_t*& text) {
-  char16_t unit = *text++;
-  if (unit >= 0xD800 && unit <= 0xDBFF && *text >= 0xDC00 && *text <= 0xDFFF) {
-    char32_t low = *text++;
-    return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
-  }
-  return unit;
 }
 
 }  // namespace
@@ -69,12 +60,12 @@ int MultiByteToUtf16(const char* text, char16_t* out, int room) {
     if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) {
       // Not valid in this encoding, or cut off by the end: one byte at a time.
       state = {};
-      c = kReplacement;
+      c = kReplacementCharacter;
       used = 1;
     } else if (used == 0) {
       used = 1;  // the terminator
     }
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacementCharacter;
     if (!PutCodePoint(sink, c)) return Fail(kErrorInsufficientBuffer);
     text += used;
     left -= used;
@@ -85,10 +76,14 @@ int MultiByteToUtf16(const char* text, char16_t* out, int room) {
 int Utf16ToMultiByte(const char16_t* text, char* out, int room) {
   if (text == nullptr) return Fail(kErrorInvalidParameter);
   char* target = room > 0 ? out : nullptr;
+  // The terminator is converted too; a lone surrogate stays itself, which no
+  // multibyte locale can encode, so it becomes '?' below.
+  std::u16string_view units(text, std::char_traits<char16_t>::length(text) + 1);
+  size_t at = 0;
   std::mbstate_t state = {};
   int count = 0;
   while (true) {
-    char32_t c = NextCodePoint(text);
+    char32_t c = NextUtf16CodePoint(units, &at);
     char bytes[MB_LEN_MAX];
     size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
     if (length == static_cast<size_t>(-1)) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/com_posix.h"
+#include "platform/internal/com_posix.h"
 #include "platform/portinfo_component.h"
 
 namespace plat::com {

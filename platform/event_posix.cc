@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/event_posix.h"
-#include "platform/handle_posix.h"
+#include "platform/internal/event_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 namespace posix {

@@ -5,7 +5,7 @@
 // Each kind is a pointer to an incomplete struct, so a handle of one kind does
 // not convert to another and cannot reach another kind's close function. On
 // Windows the value is the system's handle; on POSIX it points at the layer's
-// handle object (platform/handle_posix.h).
+// handle object (platform/internal/handle_posix.h).
 //
 // Ownership: whoever keeps a handle in an Owned<> (ScopedEvent, ScopedThread,
 // ...) is its one owner and closes it; everyone else holds the plain handle or

@@ -1,4 +1,4 @@
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/handle_win.h"
+#include "platform/internal/handle_win.h"
 
 namespace plat {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
 #include "platform/module_handle.h"
 
-#include "platform/handle_win.h"
+#include "platform/internal/handle_win.h"
 
 namespace plat {
 

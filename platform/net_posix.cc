@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "platform/event.h"
-#include "platform/event_posix.h"
+#include "platform/internal/event_posix.h"
 
 namespace plat::net {
 namespace {

@@ -3,7 +3,7 @@
 #include <winsock2.h>
 
 #include "platform/event.h"
-#include "platform/handle_win.h"
+#include "platform/internal/handle_win.h"
 
 namespace plat::net {
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/com.h"
-#include "platform/port_classify.h"
+#include "platform/internal/port_classify.h"
 
 namespace plat::com {
 namespace {

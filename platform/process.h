@@ -29,10 +29,16 @@ struct ProcessInfo {
 // flags 0 and the caller's working directory.
 // application: the program's path as given (relative to the working directory,
 // no search, no extension added), with default start-up information; null takes
-// the first argument of the command line and looks it up (POSIX: on the absolute
-// entries of PATH only, never the working directory), with the caller's own
-// start-up information. commandLine: the program's arguments in the Windows form,
-// writable (POSIX: split by the Windows rules into argv). environment: a block as
+// the first argument of the command line and looks it up, with the caller's own
+// start-up information: an absolute name is used as it is, a bare name is looked
+// for on the absolute entries of PATH in their order, and a relative name with a
+// directory is not started. The working directory and the program's own directory
+// are never searched. On Windows a name without an extension is tried with each
+// extension of PATHEXT in its order (".COM;.EXE" when it is unset or empty) and
+// the first file found is started; batch files (.BAT, .CMD) are never started, as
+// they would run through the command interpreter. commandLine: the program's
+// arguments in the Windows form, passed on as given, writable (POSIX: split by
+// the Windows rules into argv). environment: a block as
 // ReadEnvironmentBlock gives, or null for the caller's own. Never through a
 // shell. False on failure with GetLastError set (2 not found, 5 access denied).
 bool StartProcess(const char* application, char* commandLine, const char* environment,

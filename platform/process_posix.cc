@@ -16,8 +16,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/handle_posix.h"
+#include "platform/internal/command_line.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 namespace posix {

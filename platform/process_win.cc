@@ -1,10 +1,115 @@
 #include "platform/process.h"
 
-#include "platform/handle_win.h"
+#include "platform/internal/handle_win.h"
 
-#include <new>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "platform/internal/command_line.h"
 
 namespace plat {
+namespace {
+
+// The extensions tried when PATHEXT is unset or empty, in the system's order,
+// less the batch files.
+constexpr char kDefaultPathExt[] = ".COM;.EXE";
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Drive-absolute (C:\x) or UNC (\\server\share\x). Drive-relative (C:x) and
+// root-relative (\x) names hang on the working directory, so they are not.
+bool IsAbsolute(const std::string& name) {
+  if (name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+      IsSeparator(name[2])) {
+    return true;
+  }
+  return name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
+}
+
+bool IsFile(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The non-empty entries of a ';' list, each without the quotes around it.
+std::vector<std::string> ListEntries(const std::string& list) {
+  std::vector<std::string> entries;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string entry = list.substr(start, end - start);
+    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+      entry = entry.substr(1, entry.size() - 2);
+    if (!entry.empty()) entries.push_back(entry);
+    start = end + 1;
+  }
+  return entries;
+}
+
+std::vector<std::string> ProgramExtensions() {
+  std::string list;
+  if (!GetEnvVar("PATHEXT", &list) || list.empty()) list = kDefaultPathExt;
+  return ListEntries(list);
+}
+
+// Batch files are run by the command interpreter, a shell that would give the
+// server's command line its own meaning: they are never started.
+bool IsBatchFile(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find_first_of("\\/:", dot) != std::string::npos)
+    return false;
+  std::string extension = name.substr(dot);
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".bat" || extension == ".cmd";
+}
+
+bool HasExtension(const std::string& name) {
+  size_t last = name.find_last_of("\\/:");
+  return name.find('.', last == std::string::npos ? 0 : last + 1) != std::string::npos;
+}
+
+// A name with an extension is taken as it is; one without gets the first
+// extension that makes it a file, as the shell would run it.
+bool FindFile(const std::string& path, const std::vector<std::string>& extensions,
+              std::string* found) {
+  if (HasExtension(path)) {
+    if (IsBatchFile(path) || !IsFile(path)) return false;
+    *found = path;
+    return true;
+  }
+  for (const std::string& extension : extensions) {
+    if (!IsBatchFile(extension) && IsFile(path + extension)) {
+      *found = path + extension;
+      return true;
+    }
+  }
+  return false;
+}
+
+// An absolute name as given, a bare name on the absolute entries of PATH. Unlike
+// CreateProcessA's own search, neither the working directory nor this program's
+// directory is looked in, and a relative name with a directory is refused, so a
+// file planted there is never started in the program's place.
+bool FindProgram(const std::string& name, std::string* found) {
+  std::vector<std::string> extensions = ProgramExtensions();
+  if (IsAbsolute(name)) return FindFile(name, extensions, found);
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return false;
+  std::string path;
+  if (!GetEnvVar("PATH", &path)) return false;
+  for (const std::string& dir : ListEntries(path)) {
+    if (!IsAbsolute(dir)) continue;
+    std::string base = dir + (IsSeparator(dir.back()) ? "" : "\\") + name;
+    if (FindFile(base, extensions, found)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 char* ReadEnvironmentBlock() {
   return GetEnvironmentStringsA();
@@ -38,9 +143,18 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
                   ProcessInfo* info) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  // A program started on its command line alone gets the caller's start-up
-  // information, as a program started by another would.
-  if (application == nullptr) GetStartupInfoA(&startup);
+  std::string found;
+  if (application == nullptr) {
+    std::vector<std::string> args = SplitCommandLine(commandLine);
+    if (args.empty() || !FindProgram(args[0], &found)) {
+      ::SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    application = found.c_str();
+    // A program started on its command line alone gets the caller's start-up
+    // information, as a program started by another would.
+    GetStartupInfoA(&startup);
+  }
   PROCESS_INFORMATION created = {};
   if (!CreateProcessA(application, commandLine, nullptr, nullptr, FALSE, 0,
                       const_cast<char*>(environment), nullptr, &startup, &created)) {

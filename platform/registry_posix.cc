@@ -1,22 +1,18 @@
-// The registry as one export file (PELORIN_REGISTRY, else /etc/pelorin/registry.reg).
-// Readers take the file as it stands; writers hold an flock on "FILE.lock", read
-// the file again inside the lock, and rename a finished copy into place, so two
-// writers never lose each other's values and readers never see half a file.
+// HKEY_LOCAL_MACHINE as one export file (PELORIN_REGISTRY, else
+// /etc/pelorin/registry.reg). Below SOFTWARE a user's overlay file stands over it,
+// as Windows virtualizes that key for a 32-bit program without the right to write
+// there: a write the machine's file refuses goes to the overlay, and reads see the
+// overlay's values before the machine's.
 #include "platform/registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "platform/handle.h"
-#include "platform/registry_file.h"
+#include "platform/internal/registry_file.h"
+#include "platform/internal/registry_store_posix.h"
 
 namespace plat::reg {
 
@@ -25,133 +21,67 @@ struct KeyObject {
   std::string section;
   bool canRead;
   bool canWrite;
-  FileKey snapshot;  // the key's values as the file held them when it was opened
+  // The files as they were when the key was opened; the user's is null when it
+  // does not stand over this key.
+  SharedRegistry machine;
+  SharedRegistry user;
 };
 
 namespace {
 
-constexpr int32_t kErrorRegistryIo = 1016;
 constexpr const char* kDefaultFile = "/etc/pelorin/registry.reg";
+constexpr const char* kUserFile = "pelorin/registry.reg";
+constexpr const char* kOverlaidKey = "HKEY_LOCAL_MACHINE\\SOFTWARE";
 
-std::string RegistryFilePath() {
-  const char* path = std::getenv("PELORIN_REGISTRY");
-  return (path != nullptr && *path != '\0') ? path : kDefaultFile;
+std::string EnvText(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
-int32_t ErrnoToCode(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kErrorAccessDenied;
-    case ENOENT:
-    case ENOTDIR:
-      return kErrorPathNotFound;
-    case ENOMEM:
-      return kErrorNotEnoughMemory;
-    default:
-      return kErrorRegistryIo;
-  }
+std::string MachineFilePath() {
+  std::string path = EnvText("PELORIN_REGISTRY");
+  return path.empty() ? kDefaultFile : path;
 }
 
-// A missing file is an empty registry.
-int32_t ReadRegistry(const std::string& path, FileRegistry* registry) {
-  *registry = {};
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : ErrnoToCode(errno);
-  std::string bytes;
-  char buffer[8192];
-  while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      close(fd);
-      return ErrnoToCode(error);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+// A relative XDG_CONFIG_HOME does not count, as the base directory rules say.
+std::string UserFilePath() {
+  std::string config = EnvText("XDG_CONFIG_HOME");
+  if (config.empty() || config[0] != '/') {
+    std::string home = EnvText("HOME");
+    if (home.empty()) return "";
+    config = home + "/.config";
   }
-  close(fd);
-  *registry = ParseRegistryFile(bytes);
-  return 0;
+  return config + "/" + kUserFile;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+bool Overlaid(const std::string& section) {
+  size_t n = std::strlen(kOverlaidKey);
+  return section.size() >= n && SameName(section.substr(0, n), kOverlaidKey) &&
+         (section.size() == n || section[n] == '\\');
 }
 
-int32_t ReplaceFile(const std::string& path, const FileRegistry& registry) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return ErrnoToCode(errno);
-  struct stat old;
-  fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  bool written = WriteAll(fd, FormatRegistryFile(registry));
-  int error = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-    if (written) error = errno;
-    unlink(temp.c_str());
-    return ErrnoToCode(error);
-  }
-  return 0;
+// The user's overlay for reading; one that cannot be read is passed over, so that
+// the machine's values still hold.
+SharedRegistry LoadOverlay(const std::string& section) {
+  std::string path = UserFilePath();
+  SharedRegistry user;
+  if (!Overlaid(section) || path.empty() || LoadRegistryFile(path, &user) != 0) return nullptr;
+  return user;
 }
 
-// Runs change over the file's current contents inside the lock; writes the file
-// when change reports that it changed something.
-template <typename Change>
-int32_t UpdateRegistry(Change change) {
-  std::string path = RegistryFilePath();
-  if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
-    return ErrnoToCode(errno);
-  }
-  int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) return ErrnoToCode(errno);
-  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  FileRegistry registry;
-  int32_t result = ReadRegistry(path, &registry);
-  bool changed = false;
-  if (result == 0) result = change(registry, &changed);
-  if (result == 0 && changed) result = ReplaceFile(path, registry);
-  close(lock);
-  return result;
+// A change of the machine's file that is refused for want of rights is made in the
+// user's overlay, when the key has one. When the overlay cannot make it either (it
+// has no such value to delete, or cannot be written) the refusal stands.
+int32_t WriteKey(const std::string& section, const RegistryChange& change) {
+  int32_t result = UpdateRegistryFile(MachineFilePath(), FileOwner::kMachine, change);
+  std::string user = UserFilePath();
+  if (result != kErrorAccessDenied || !Overlaid(section) || user.empty()) return result;
+  return UpdateRegistryFile(user, FileOwner::kUser, change) == 0 ? 0 : result;
 }
 
-int32_t OpenWith(const char* path, bool create, Key* key) {
-  if (key == nullptr) return kErrorInvalidParameter;
-  *key = nullptr;
-  std::string section = LocalMachinePath(path == nullptr ? "" : path);
-  FileRegistry registry;
-  int32_t result;
-  if (create) {
-    result = UpdateRegistry([&](FileRegistry& r, bool* changed) {
-      if (!KeyExists(r, section)) {
-        AddKey(r, section);
-        *changed = true;
-      }
-      registry = r;
-      return 0;
-    });
-  } else {
-    result = ReadRegistry(RegistryFilePath(), &registry);
-    if (result == 0 && !KeyExists(registry, section)) result = kErrorFileNotFound;
-  }
-  if (result != 0) return result;
-  auto* object = new (std::nothrow) KeyObject{section, !create, create, {section, {}}};
+int32_t NewKey(KeyObject&& fields, Key* key) {
+  auto* object = new (std::nothrow) KeyObject(std::move(fields));
   if (object == nullptr) return kErrorNotEnoughMemory;
-  if (const FileKey* found = FindKey(registry, section)) object->snapshot = *found;
   *key = object;
   return 0;
 }
@@ -159,11 +89,32 @@ int32_t OpenWith(const char* path, bool create, Key* key) {
 }  // namespace
 
 int32_t OpenKey(const char* path, Key* key) {
-  return OpenWith(path, false, key);
+  if (key == nullptr) return kErrorInvalidParameter;
+  *key = nullptr;
+  std::string section = LocalMachinePath(path == nullptr ? "" : path);
+  SharedRegistry machine;
+  int32_t result = LoadRegistryFile(MachineFilePath(), &machine);
+  if (result != 0) return result;
+  SharedRegistry user = LoadOverlay(section);
+  if (!KeyExists(*machine, section) && (user == nullptr || !KeyExists(*user, section))) {
+    return kErrorFileNotFound;
+  }
+  return NewKey({section, true, false, std::move(machine), std::move(user)}, key);
 }
 
 int32_t CreateKey(const char* path, Key* key) {
-  return OpenWith(path, true, key);
+  if (key == nullptr) return kErrorInvalidParameter;
+  *key = nullptr;
+  std::string section = LocalMachinePath(path == nullptr ? "" : path);
+  int32_t result = WriteKey(section, [&](FileRegistry& r, bool* changed) {
+    if (!KeyExists(r, section)) {
+      AddKey(r, section);
+      *changed = true;
+    }
+    return 0;
+  });
+  if (result != 0) return result;
+  return NewKey({section, false, true, nullptr, nullptr}, key);
 }
 
 int32_t CloseKey(Key key) {
@@ -177,7 +128,12 @@ int32_t QueryValue(Key key, const char* name, uint32_t* type, uint8_t* data, uin
   if (object == nullptr) return kErrorInvalidHandle;
   if (!object->canRead) return kErrorAccessDenied;
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
-  const FileValue* value = FindValue(object->snapshot, name == nullptr ? "" : name);
+  std::string valueName = name == nullptr ? "" : name;
+  const FileValue* value = nullptr;
+  for (const SharedRegistry& file : {object->user, object->machine}) {
+    const FileKey* found = file == nullptr ? nullptr : FindKey(*file, object->section);
+    if (value == nullptr && found != nullptr) value = FindValue(*found, valueName);
+  }
   if (value == nullptr) return kErrorFileNotFound;
   if (type != nullptr) *type = value->type;
   if (size == nullptr) return 0;
@@ -203,7 +159,7 @@ int32_t SetValue(Key key, const char* name, uint32_t type, const uint8_t* data, 
   std::vector<uint8_t> bytes;
   if (size > 0) bytes.assign(data, data + size);
   std::string valueName = name == nullptr ? "" : name;
-  return UpdateRegistry([&](FileRegistry& r, bool* changed) {
+  return WriteKey(object->section, [&](FileRegistry& r, bool* changed) {
     FileKey* target = FindKey(r, object->section);
     if (target == nullptr) target = &AddKey(r, object->section);
     PutValue(*target, valueName, type, bytes);
@@ -217,7 +173,7 @@ int32_t DeleteValue(Key key, const char* name) {
   if (object == nullptr) return kErrorInvalidHandle;
   if (!object->canWrite) return kErrorAccessDenied;
   std::string valueName = name == nullptr ? "" : name;
-  return UpdateRegistry([&](FileRegistry& r, bool* changed) {
+  return WriteKey(object->section, [&](FileRegistry& r, bool* changed) {
     FileKey* target = FindKey(r, object->section);
     if (target == nullptr || !RemoveValue(*target, valueName)) return int32_t{kErrorFileNotFound};
     *changed = true;

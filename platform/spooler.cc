@@ -1,7 +1,7 @@
 #include <atomic>
 
-#include "platform/spooler_seams.h"
-#include "platform/spooler_testing.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/testing/spooler_for_testing.h"
 
 namespace plat::spool {
 namespace {
@@ -23,15 +23,13 @@ bool TakeForcedInsufficientBuffer() {
 }
 }  // namespace seams
 
-namespace testing {
-void ForceInsufficientBuffer(int times) {
+void ForceInsufficientBufferForTesting(int times) {
   seamState.forcedInsufficient.store(times > 0 ? times : 0);
 }
 
-void ResetSpoolerSeams() {
+void ResetSpoolerSeamsForTesting() {
   seamState.forcedInsufficient.store(0);
   seams::ResetPlatformSeams();
 }
-}  // namespace testing
 
 }  // namespace plat::spool

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/spool_cache_posix.h"
-#include "platform/spool_dir_posix.h"
-#include "platform/spool_watch_posix.h"
-#include "platform/spooler_seams.h"
+#include "platform/internal/spool_cache_posix.h"
+#include "platform/internal/spool_dir_posix.h"
+#include "platform/internal/spool_watch_posix.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/utf.h"
 
 namespace plat::spool {
 
@@ -30,7 +31,7 @@ template <typename Char>
 std::basic_string<Char> SpoolerText(const std::string& utf8);
 template <>
 std::u16string SpoolerText<char16_t>(const std::string& utf8) {
-  return posix::Utf8ToUtf16(utf8);
+  return Utf8ToUtf16(utf8);
 }
 template <>
 std::string SpoolerText<char>(const std::string& utf8) {
@@ -217,7 +218,7 @@ bool OpenPrinterWide(const char16_t* name, PrinterHandle* printer) {
     SetLastError(kErrorInvalidPrinterName);
     return false;
   }
-  return OpenByName(posix::Utf16ToUtf8(name), printer);
+  return OpenByName(Utf16ToUtf8(name), printer);
 }
 
 bool OpenPrinterAnsi(const char* name, PrinterHandle* printer) {
@@ -290,7 +291,7 @@ uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
   std::string dir, entry;
   if (EqualsAscii(section, "windows") && EqualsAscii(key, "device") &&
       posix::CurrentSpoolDirectory(&dir) && posix::ReadDefaultEntry(dir, &entry)) {
-    text = posix::Utf8ToUtf16(entry);
+    text = Utf8ToUtf16(entry);
   }
   size_t length = std::min<size_t>(text.size(), capacity - 1);
   std::memcpy(out, text.data(), length * sizeof(char16_t));

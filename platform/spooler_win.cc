@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/spooler_seams.h"
-#include "platform/spooler_testing.h"
+#include "platform/internal/spooler_seams.h"
+#include "platform/testing/spooler_for_testing.h"
 
 namespace {
 // Our constants carry the Windows names, which <windows.h> turns into macros:
@@ -20,7 +20,7 @@ constexpr uint32_t kChangeAll = plat::spool::PRINTER_CHANGE_ALL;
 #include <windows.h>
 #include <winspool.h>
 
-#include "platform/handle_win.h"
+#include "platform/internal/handle_win.h"
 
 static_assert(kEnumLocal == PRINTER_ENUM_LOCAL);
 static_assert(kEnumConnections == PRINTER_ENUM_CONNECTIONS);
@@ -159,14 +159,12 @@ uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
                              reinterpret_cast<wchar_t*>(out), capacity);
 }
 
-namespace testing {
-bool SetSpoolerOverride(const char*) {
+bool SetSpoolerOverrideForTesting(const char*) {
   return false;
 }
 uint64_t PrinterFileReadsForTesting() {
   return 0;
 }
-}  // namespace testing
 
 namespace seams {
 void ResetPlatformSeams() {}

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/locale_tag.h"
-#include "platform/system_info_posix.h"
+#include "platform/internal/locale_tag.h"
+#include "platform/internal/system_info_posix.h"
 
 namespace plat {
 

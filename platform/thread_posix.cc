@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/handle_posix.h"
+#include "platform/internal/handle_posix.h"
 
 namespace plat {
 namespace posix {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/wait_posix.h"
+#include "platform/internal/wait_posix.h"
 
 namespace plat {
 

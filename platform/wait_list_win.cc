@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/handle_win.h"
+#include "platform/internal/handle_win.h"
 
 namespace plat {
 namespace {

@@ -1,26 +1,20 @@
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/handle_posix.h"
-#include "platform/ready_group_posix.h"
-#include "platform/wait_posix.h"
+#include "platform/internal/deadline.h"
+#include "platform/internal/handle_posix.h"
+#include "platform/internal/ready_group_posix.h"
+#include "platform/internal/wait_posix.h"
 
 namespace plat {
 namespace {
 
 using posix::HandleObject;
 using posix::ReadyGroup;
-
-int64_t MonotonicMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 ReadyGroup* GroupOf(HandleObject* object) {
   return object->ops->group != nullptr ? object->ops->group(object) : nullptr;
@@ -34,7 +28,7 @@ struct WaitRound {
   std::vector<int> slot;  // the object's place in fds, or -1 for a group member
   std::vector<pollfd> fds;
   int waiterFd = -1;
-  int64_t deadline = -1;
+  int64_t deadline = posix::kNoDeadline;
 };
 
 bool Collect(uint32_t count, const Waitable* handles, WaitRound* round) {
@@ -65,12 +59,6 @@ void FillDescriptors(WaitRound* round) {
     round->fds.push_back(fd);
   }
   if (round->waiterFd >= 0) round->fds.push_back({round->waiterFd, POLLIN, 0});
-}
-
-int MsLeft(const WaitRound& round) {
-  if (round.deadline < 0) return -1;
-  int64_t left = round.deadline - MonotonicMs();
-  return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // Polls; false on a failure other than an interruption (which counts as nothing ready).
@@ -105,19 +93,15 @@ uint32_t TakeLowest(const WaitRound& round, uint32_t* index) {
   return kWaitTimeout;
 }
 
-bool Expired(const WaitRound& round) {
-  return round.deadline >= 0 && MonotonicMs() >= round.deadline;
-}
-
 // Every handle has a descriptor: one poll per round, then the lowest ready one.
 uint32_t WaitOnDescriptors(WaitRound* round, uint32_t* index) {
   for (;;) {
     FillDescriptors(round);
-    if (!Poll(round, MsLeft(*round))) return kWaitFailed;
+    if (!Poll(round, posix::PollTimeout(round->deadline))) return kWaitFailed;
     uint32_t taken = TakeLowest(*round, index);
     if (taken != kWaitTimeout) return taken;
     // Nothing, or every ready handle was taken by someone else first: wait on.
-    if (Expired(*round)) return kWaitTimeout;
+    if (posix::DeadlinePassed(round->deadline)) return kWaitTimeout;
   }
 }
 
@@ -141,8 +125,8 @@ uint32_t WaitWithGroups(WaitRound* round, uint32_t* index) {
       break;
     }
     result = TakeLowest(*round, index);
-    if (result != kWaitTimeout || Expired(*round)) break;
-    if (!Poll(round, MsLeft(*round))) {
+    if (result != kWaitTimeout || posix::DeadlinePassed(round->deadline)) break;
+    if (!Poll(round, posix::PollTimeout(round->deadline))) {
       result = kWaitFailed;
       break;
     }
@@ -165,7 +149,7 @@ uint32_t WaitForAny(uint32_t count, const Waitable* handles, uint32_t timeoutMs,
     SetLastError(kErrorInvalidHandle);
     return kWaitFailed;
   }
-  round.deadline = timeoutMs == kInfinite ? -1 : MonotonicMs() + timeoutMs;
+  round.deadline = posix::DeadlineAfter(timeoutMs);
   return round.groups.empty() ? WaitOnDescriptors(&round, index) : WaitWithGroups(&round, index);
 }
 }  // namespace posix

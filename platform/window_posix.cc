@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/events_dir_posix.h"
-#include "platform/window_socket_posix.h"
 #include "platform/handle.h"
+#include "platform/internal/deadline.h"
+#include "platform/internal/events_dir_posix.h"
+#include "platform/internal/window_socket_posix.h"
 
 namespace plat {
 
@@ -63,19 +63,6 @@ struct ThreadLoop {
   uintptr_t exitCode = 0;
 };
 thread_local ThreadLoop threadLoop;
-
-int64_t NowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Milliseconds left to a deadline for poll; -1 waits without end.
-int LeftMs(int64_t deadline) {
-  if (deadline < 0) return -1;
-  int64_t left = deadline - NowMs();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 
 // Connects without blocking: the descriptor, or -1 with errno.
 int ConnectUnix(const sockaddr_un& address) {
@@ -129,11 +116,11 @@ int ClaimSocket(const std::string& dir, const std::string& path, const sockaddr_
 
 // One line up to its newline, within the time limit.
 bool ReadLine(int fd, std::string* line) {
-  int64_t deadline = NowMs() + kReadLineMs;
+  int64_t deadline = posix::DeadlineAfter(kReadLineMs);
   char buffer[kMaxLine];
   while (line->size() < kMaxLine) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, LeftMs(deadline)) <= 0) return false;
+    if (poll(&p, 1, posix::PollTimeout(deadline)) <= 0) return false;
     ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) return false;
@@ -157,7 +144,7 @@ bool SendAll(int fd, const std::string& text, int64_t deadline) {
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
     pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, LeftMs(deadline)) <= 0) return false;
+    if (poll(&p, 1, posix::PollTimeout(deadline)) <= 0) return false;
   }
   return true;
 }
@@ -193,7 +180,8 @@ void ServeConnection(WindowObject* window) {
   intptr_t lParam;
   if (ReadLine(fd, &line) && ParseMessage(line, &message, &wParam, &lParam)) {
     intptr_t result = window->procedure(window, message, wParam, lParam);
-    SendAll(fd, std::to_string(static_cast<long long>(result)) + "\n", NowMs() + kReadLineMs);
+    SendAll(fd, std::to_string(static_cast<long long>(result)) + "\n",
+            posix::DeadlineAfter(kReadLineMs));
   }
   close(fd);
 }
@@ -347,11 +335,11 @@ uint32_t SendWindowMessage(const char* className, uint32_t message, uintptr_t wP
   if (!posix::WindowSocketAddress(className, &dir, &path, &address)) {
     return kErrorInvalidWindowHandle;
   }
-  const int64_t deadline = timeoutMs == 0xFFFFFFFFu ? -1 : NowMs() + timeoutMs;
+  const int64_t deadline = posix::DeadlineAfter(timeoutMs);
   int fd;
   // A full backlog takes no connection until the window's thread accepts one.
   while ((fd = ConnectUnix(address)) < 0 && errno == EAGAIN) {
-    if (deadline >= 0 && NowMs() >= deadline) return kErrorTimeout;
+    if (posix::DeadlinePassed(deadline)) return kErrorTimeout;
     poll(nullptr, 0, 10);
   }
   if (fd < 0) return kErrorInvalidWindowHandle;
@@ -364,7 +352,7 @@ uint32_t SendWindowMessage(const char* className, uint32_t message, uintptr_t wP
     char buffer[32];
     for (;;) {
       pollfd p{fd, POLLIN, 0};
-      int ready = poll(&p, 1, LeftMs(deadline));
+      int ready = poll(&p, 1, posix::PollTimeout(deadline));
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) break;
       ssize_t n = recv(fd, buffer, sizeof buffer, 0);

@@ -1,6 +1,6 @@
 #include "platform/window.h"
 
-#include "platform/handle_win.h"
+#include "platform/internal/handle_win.h"
 
 namespace plat {
 

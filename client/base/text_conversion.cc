@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/base/allocation.h"
+#include "platform/utf.h"
 
 namespace pelorin {
 namespace {
@@ -33,22 +34,9 @@ bool Utf16Equal(const char16_t* a, const char16_t* b) {
 size_t EncodeUtf8(const char16_t* units, size_t count, char* out, size_t room) {
   size_t used = 0;
   for (size_t i = 0; i < count; ++i) {
-    uint32_t u = units[i];
-    unsigned char bytes[3];
-    size_t length;
-    if (u < 0x80) {
-      bytes[0] = static_cast<unsigned char>(u);
-      length = 1;
-    } else if (u < 0x800) {
-      bytes[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
-      bytes[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-      length = 2;
-    } else {
-      bytes[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-      length = 3;
-    }
+    // Each unit alone, a surrogate too, so every sequence is one to three bytes.
+    char bytes[4];
+    size_t length = plat::EncodeUtf8(units[i], bytes);
     if (room - used < length) break;
     std::memcpy(out + used, bytes, length);
     used += length;

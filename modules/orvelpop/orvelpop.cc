@@ -8,7 +8,6 @@
 #define PL_BUILDING_MODULE
 #include "modules/alert_ui.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include "modules/uisupport/end_signal.h"
 #include "modules/uisupport/end_watcher.h"
 #include "modules/uisupport/text.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -103,9 +103,9 @@ uint32_t ExitAfterMs() {
 void StartExitTimer(UiState& s) {
   uint32_t ms = ExitAfterMs();
   if (ms == 0) return;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  uint64_t deadline = plat::GetTickCount() + ms;
   uisupport::StartEndWatcher(s.watcher, &s.signal, 50, [deadline] {
-    if (std::chrono::steady_clock::now() < deadline) return false;
+    if (plat::GetTickCount() < deadline) return false;
     Say("the user closed the alert UI");
     return true;
   });

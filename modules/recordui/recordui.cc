@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "modules/uisupport/end_signal.h"
 #include "modules/uisupport/end_watcher.h"
 #include "modules/uisupport/text.h"
+#include "platform/fnv1a.h"
 
 namespace {
 
@@ -91,7 +93,8 @@ std::string IconField(const AlertRecord* a) {
   int32_t head = a->iconLength < kIconHeadBytes ? a->iconLength : kIconHeadBytes;
   char digest[16];
   std::snprintf(digest, sizeof digest, "%08x",
-                uisupport::Fnv1a32(a->iconBytes, static_cast<size_t>(a->iconLength)));
+                plat::Fnv1a<uint32_t>(std::string_view(reinterpret_cast<const char*>(a->iconBytes),
+                                                       static_cast<size_t>(a->iconLength))));
   return std::string("fnv1a32:") + digest +
          ",head:" + uisupport::Hex(a->iconBytes, static_cast<size_t>(head));
 }

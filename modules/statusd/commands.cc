@@ -15,7 +15,7 @@ namespace {
 // Waits for a received header line that begins with the prefix; the lines
 // passed over on the way are used up, so each expect looks past the last one.
 bool Expect(ServerState& state, const std::string& prefix, uint32_t timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint64_t deadline = plat::GetTickCount() + timeoutMs;
   std::unique_lock<std::mutex> lock(state.receivedLock);
   while (true) {
     while (!state.received.empty()) {
@@ -23,7 +23,10 @@ bool Expect(ServerState& state, const std::string& prefix, uint32_t timeoutMs) {
       state.received.pop_front();
       if (match) return true;
     }
-    if (state.stop || state.receivedSignal.wait_until(lock, deadline) == std::cv_status::timeout) {
+    uint64_t now = plat::GetTickCount();
+    if (state.stop || now >= deadline ||
+        state.receivedSignal.wait_for(lock, std::chrono::milliseconds(deadline - now)) ==
+            std::cv_status::timeout) {
       return false;
     }
   }

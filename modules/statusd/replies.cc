@@ -1,5 +1,7 @@
 #include "modules/statusd/replies.h"
 
+#include "platform/fnv1a.h"
+
 namespace statusd {
 
 namespace {
@@ -29,13 +31,6 @@ constexpr const char* kTrayKeys[] = {
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i)
     out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint32_t Fnv1a(std::string_view text) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : text)
-    h = (h ^ c) * 16777619u;
-  return h;
 }
 
 }  // namespace
@@ -73,7 +68,7 @@ std::vector<uint8_t> MakeIconBmp(std::string_view driverName) {
   PutLe(bmp, 2835, 4);
   PutLe(bmp, 0, 4);
   PutLe(bmp, 0, 4);
-  uint32_t colour = Fnv1a(driverName) | 0x404040;
+  uint32_t colour = plat::Fnv1a<uint32_t>(driverName) | 0x404040;
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       bool border = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;

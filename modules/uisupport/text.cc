@@ -2,43 +2,15 @@
 
 #include <cstdio>
 
+#include "platform/utf.h"
+
 namespace uisupport {
 
-namespace {
-
-void PutUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::string Utf16ToUtf8(const uint16_t* text) {
-  std::string out;
-  for (const uint16_t* p = text; *p != 0; ++p) {
-    uint32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    PutUtf8(out, c);
-  }
-  return out;
+  std::u16string units;
+  for (const uint16_t* p = text; *p != 0; ++p)
+    units.push_back(static_cast<char16_t>(*p));
+  return plat::Utf16ToUtf8(units);
 }
 
 std::string QuotedOrNull(const uint16_t* text) {
@@ -67,13 +39,6 @@ std::string Hex(const unsigned char* bytes, size_t count) {
     out += kDigits[bytes[i] & 0xF];
   }
   return out;
-}
-
-uint32_t Fnv1a32(const unsigned char* bytes, size_t count) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < count; ++i)
-    h = (h ^ bytes[i]) * 16777619u;
-  return h;
 }
 
 }  // namespace uisupport

@@ -24,7 +24,6 @@ std::string QuotedOrNull(const Unit* text) {
 }
 // Bytes as lower-case hex digits.
 std::string Hex(const unsigned char* bytes, size_t count);
-uint32_t Fnv1a32(const unsigned char* bytes, size_t count);
 // The environment variable's value, or empty when it is not set. On Windows the
 // process's own block, so a variable set with SetEnvironmentVariable counts.
 std::string EnvText(const char* name);

@@ -48,6 +48,11 @@ struct ChildResult {
 };
 ChildResult RunChild(const ChildSpec& setup, uint32_t timeoutMs);
 
+// POSIX: the words that put before a program's argument vector run it as this
+// user but without the privileges that pass over file permissions (root's
+// capabilities); none for a user who has no such privileges.
+std::vector<std::string> WithoutPrivileges();
+
 // Environment entries of the caller with the named variables replaced or added.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
 

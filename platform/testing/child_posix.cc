@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/clock.h"
+
 namespace plat::testing {
 
 struct Child {
@@ -100,9 +102,9 @@ Child* StartChild(const ChildSpec& setup) {
 }
 
 bool WaitChild(Child* child, uint32_t timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint64_t deadline = GetTickCount() + timeoutMs;
   while (!Reap(child, WNOHANG)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (GetTickCount() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // The streams may stay open in a program the child started; wait a little only.
@@ -133,6 +135,13 @@ void ReleaseChild(Child* child) {
   child->outReader.join();
   child->errReader.join();
   delete child;
+}
+
+std::vector<std::string> WithoutPrivileges() {
+  if (geteuid() != 0) return {};
+  // Without capabilities root is held to the permission bits like any owner.
+  return {"/usr/bin/setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--bounding-set=-all",
+          "--"};
 }
 
 }  // namespace plat::testing

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/command_line.h"
+#include "platform/internal/command_line.h"
 
 namespace plat::testing {
 

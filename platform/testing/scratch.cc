@@ -35,6 +35,9 @@ ScratchRegistry UseScratchRegistry(const std::string& tag) {
   r.directory = MakeScratchDirectory("reg-" + tag);
   r.file = (std::filesystem::path(r.directory) / "registry.reg").string();
   SetEnvVar("PELORIN_REGISTRY", r.file.c_str());
+  std::filesystem::path config = std::filesystem::path(r.directory) / "config";
+  r.userFile = (config / "pelorin" / "registry.reg").string();
+  SetEnvVar("XDG_CONFIG_HOME", config.string().c_str());
   r.keyBase = "SOFTWARE\\PelorinTests\\" + tag + "-" + std::to_string(GetTickCount()) + "-" +
               std::to_string(counter.fetch_add(1));
   return r;

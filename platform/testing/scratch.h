@@ -1,5 +1,5 @@
 // Scratch places for tests: a temporary directory, a registry of their own (on
-// POSIX a fresh PELORIN_REGISTRY file; on Windows a fresh key below
+// POSIX a fresh PELORIN_REGISTRY file and user's overlay; on Windows a fresh key below
 // HKEY_LOCAL_MACHINE\SOFTWARE\PelorinTests), and the programs built beside them.
 #pragma once
 
@@ -15,6 +15,7 @@ void RemoveScratchDirectory(const std::string& path);
 struct ScratchRegistry {
   std::string directory;  // holds the registry file on POSIX
   std::string file;       // the PELORIN_REGISTRY file (POSIX)
+  std::string userFile;   // the user's overlay over it, below XDG_CONFIG_HOME (POSIX)
   std::string keyBase;    // a key path nobody else uses, below HKEY_LOCAL_MACHINE
 };
 ScratchRegistry UseScratchRegistry(const std::string& tag);

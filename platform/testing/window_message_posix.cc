@@ -13,12 +13,11 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/window_socket_posix.h"
+#include "platform/clock.h"
+#include "platform/internal/window_socket_posix.h"
 
 namespace plat::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool SocketPath(const std::string& className, std::string* path, sockaddr_un* address) {
   std::string dir;
@@ -46,13 +45,13 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-bool ReadLine(int fd, Clock::time_point deadline, std::string* line) {
+bool ReadLine(int fd, uint64_t deadline, std::string* line) {
   char c;
   while (true) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
+    uint64_t now = GetTickCount();
+    if (now >= deadline) return false;
     pollfd p{fd, POLLIN, 0};
-    int r = poll(&p, 1, static_cast<int>(left.count()));
+    int r = poll(&p, 1, static_cast<int>(deadline - now));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     ssize_t n = read(fd, &c, 1);
@@ -67,7 +66,7 @@ bool ReadLine(int fd, Clock::time_point deadline, std::string* line) {
 
 bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t wParam,
                        intptr_t lParam, intptr_t* result, uint32_t timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint64_t deadline = GetTickCount() + timeoutMs;
   std::string path;
   sockaddr_un address;
   if (!SocketPath(className, &path, &address)) return false;
@@ -88,14 +87,14 @@ bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t
 }
 
 bool WaitForWindow(const std::string& className, uint32_t timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint64_t deadline = GetTickCount() + timeoutMs;
   std::string path;
   sockaddr_un address;
   if (!SocketPath(className, &path, &address)) return false;
   while (true) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
-    if (Clock::now() >= deadline) return false;
+    if (GetTickCount() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/clock.h"
+
 namespace plat::testing {
 
 bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t wParam,
@@ -17,10 +19,10 @@ bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t
 }
 
 bool WaitForWindow(const std::string& className, uint32_t timeoutMs) {
-  DWORD start = GetTickCount();
+  uint64_t start = plat::GetTickCount();
   while (FindWindowA(className.c_str(), nullptr) == nullptr) {
-    if (GetTickCount() - start >= timeoutMs) return false;
-    Sleep(20);
+    if (plat::GetTickCount() - start >= timeoutMs) return false;
+    plat::Sleep(20);
   }
   return true;
 }

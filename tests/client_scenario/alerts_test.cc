@@ -1,6 +1,9 @@
 // Alerts through the recording alert UI module: the tray texts that initialise it,
-// the icon requested with GET ICON and delivered with BINARY, and the end of the
-// alert UI with ExitwUI set.
+// the icon requested with GET ICON and delivered with BINARY, the end of the
+// alert UI with ExitwUI set, alerts among a large registry, and the start-up
+// answer of a user who may not write the machine's registry.
+#include <filesystem>
+
 #include "tests/client_scenario/scenario_fixture.h"
 
 namespace scenario {
@@ -126,6 +129,72 @@ TEST_F(Alerts, TheEndOfTheAlertUiWithoutExitwUiKeepsTheConnection) {
   EXPECT_FALSE(c.peerClosed);
   ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
+}
+
+TEST_F(Alerts, TwentyAlertsInARowAreShownWithTheSettingsAmongFortyThousandKeys) {
+  std::string text = plat::testing::ReadWholeFile(world.registryFile);
+  for (int i = 0; i < 40000; ++i)
+    text +=
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\\Key" + std::to_string(i) + "]\r\n\"V\"=\"v\"\r\n";
+  std::string next = world.registryFile + ".new";
+  ASSERT_TRUE(plat::testing::WriteWholeFile(next, text));
+  std::filesystem::rename(next, world.registryFile);
+  Start();
+  Connection c;
+  ConnectWithUi(&c);
+
+  std::string alerts;
+  for (int id = 1; id <= 20; ++id)
+    alerts += "ALERT SHOW\r\nId=" + std::to_string(id) + "\r\nSeverity=WARNING\r\n\r\n";
+  ASSERT_TRUE(SendBytes(c, alerts));
+  auto shown = WaitForLogLines(world, "plShow ", 20, kWaitMs);
+  ASSERT_EQ(shown.size(), 20u);
+  EXPECT_NE(shown[19].find("plShow id=20 "), std::string::npos) << shown[19];
+  // And the server's close is answered.
+  plat::net::Shutdown(c.socket, plat::net::kShutdownSend);
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs)) << "the client kept the connection";
+  CloseConnection(&c);
+}
+
+// The machine's file is read-only, and the client runs without the privileges
+// that would pass over that: the answer goes to the user's overlay and holds.
+TEST_F(Alerts, AStartupAnswerHoldsAtTheNextStartForAUserWhoCannotWriteTheMachinesRegistry) {
+  namespace fs = std::filesystem;
+  fs::permissions(world.registryFile,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string machine = plat::testing::ReadWholeFile(world.registryFile);
+  const std::string overlay = world.configDir + "/pelorin/registry.reg";
+  world.commandPrefix = plat::testing::WithoutPrivileges();
+  world.extraEnvironment = {"RECORDUI_DIALOG=0"};
+  auto* first = Start();
+  Connection c;
+  Connect(&c);
+  ASSERT_TRUE(SendBytes(c, kSysTray));
+  ASSERT_EQ(WaitForLogLines(world, "plStartupDialog ", 1, kWaitMs).size(), 1u);
+  uint64_t deadline = plat::GetTickCount() + kWaitMs;
+  while (plat::testing::ReadWholeFile(overlay).find("\"UIEnabled\"=dword:00000000") ==
+             std::string::npos &&
+         plat::GetTickCount() < deadline) {
+    plat::Sleep(20);
+  }
+  EXPECT_NE(plat::testing::ReadWholeFile(overlay).find("\"UIEnabled\"=dword:00000000"),
+            std::string::npos)
+      << Output(first);
+  ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(first), 0) << Output(first);
+  CloseConnection(&c);
+  EXPECT_EQ(plat::testing::ReadWholeFile(world.registryFile), machine);
+
+  // Started again without a dialog, alerts stay off as the user chose.
+  fs::remove(world.recordLog);
+  world.extraEnvironment.clear();
+  auto* second = Start({"/auto", Address(server.port)});
+  Connection again;
+  Connect(&again);
+  ASSERT_TRUE(SendBytes(again, std::string(kSysTray) + "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(second), 0) << Output(second);
+  EXPECT_EQ(plat::testing::ReadWholeFile(world.recordLog).find("plInit"), std::string::npos)
+      << plat::testing::ReadWholeFile(world.recordLog);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ World MakeWorld(const std::string& tag) {
   World w;
   w.dir = pt::MakeScratchDirectory("scenario-" + tag);
   w.registryFile = w.dir + "/registry.reg";
+  w.configDir = w.dir + "/config";
   w.spoolDir = w.dir + "/spool";
   w.eventsDir = w.dir + "/events";
   w.recordLog = w.dir + "/recordui.log";
@@ -105,14 +106,13 @@ void WriteDefaultPrinter(const World& world, const std::string& entry) {
 
 plat::testing::Child* StartClient(const World& world, const std::vector<std::string>& args) {
   pt::ChildSpec setup;
+  setup.argv = world.commandPrefix;
   setup.argv.push_back(PELORIN_PATH);
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
   std::vector<std::string> changes = {
-      "PELORIN_REGISTRY=" + world.registryFile,
-      "PELORIN_SPOOLER=dir:" + world.spoolDir,
-      "PELORIN_EVENTS_DIR=" + world.eventsDir,
-      "RECORDUI_LOG=" + world.recordLog,
-      "LC_ALL=C",
+      "PELORIN_REGISTRY=" + world.registryFile, "XDG_CONFIG_HOME=" + world.configDir,
+      "PELORIN_SPOOLER=dir:" + world.spoolDir,  "PELORIN_EVENTS_DIR=" + world.eventsDir,
+      "RECORDUI_LOG=" + world.recordLog,        "LC_ALL=C",
   };
   changes.insert(changes.end(), world.extraEnvironment.begin(), world.extraEnvironment.end());
   setup.replaceEnvironment = true;

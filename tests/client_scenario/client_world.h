@@ -32,10 +32,12 @@ struct PrinterFile {
 struct World {
   std::string dir;
   std::string registryFile;
+  std::string configDir;  // XDG_CONFIG_HOME: the user's registry overlay lies below it
   std::string spoolDir;
   std::string eventsDir;
   std::string recordLog;  // the recording alert UI module's log
   std::vector<std::string> extraEnvironment;
+  std::vector<std::string> commandPrefix;  // words the client's command line starts with
 };
 
 World MakeWorld(const std::string& tag);

@@ -2,7 +2,7 @@
 // on the connection.
 #include <future>
 
-#include "platform/events_dir_posix.h"
+#include "platform/testing/events_dir_for_testing.h"
 #include "platform/testing/window_message.h"
 #include "tests/client_scenario/scenario_fixture.h"
 

@@ -1,6 +1,7 @@
 // Drives the registry from another process: "put KEY PREFIX COUNT" writes COUNT
-// texts PREFIX0.., "get KEY NAME" prints a value's text, "sleep MS" only waits.
-// The exit code is the first failing result code, else 0.
+// texts PREFIX0.., "get KEY NAME" prints a value's text, "del KEY NAME" deletes a
+// value, "sleep MS" only waits. The exit code is the first failing result code,
+// else 0; standard error also gets that code whole.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,16 +42,33 @@ int Get(const char* path, const char* name) {
   return 0;
 }
 
-}  // namespace
+int Delete(const char* path, const char* name) {
+  plat::reg::Key key;
+  int32_t r = plat::reg::CreateKey(path, &key);
+  if (r != 0) return r;
+  r = plat::reg::DeleteValue(key, name);
+  plat::reg::CloseKey(key);
+  return r;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "put") == 0)
     return Put(argv[2], argv[3], std::atoi(argv[4]));
   if (argc == 4 && std::strcmp(argv[1], "get") == 0) return Get(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "del") == 0) return Delete(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "sleep") == 0) {
     plat::Sleep(static_cast<uint32_t>(std::atoi(argv[2])));
     return 0;
   }
-  std::fputs("usage: registry_tool put KEY PREFIX COUNT | get KEY NAME | sleep MS\n", stderr);
+  std::fputs("usage: registry_tool put KEY PREFIX COUNT | get KEY NAME | del KEY NAME | sleep MS\n",
+             stderr);
   return 87;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int result = Run(argc, argv);
+  if (result != 0) std::fprintf(stderr, "%d\n", result);
+  return result;
 }

@@ -1,5 +1,6 @@
-# Fails when a source file includes a header of a layer above its own, or when
-# code outside the system layer includes an operating-system header.
+# Fails when a source file includes a header of a layer above its own, when code
+# outside the system layer includes an operating-system header or the layer's
+# internals, or when the shipped layer includes test support.
 #   cmake -DROOT=<source dir> -P check_includes.cmake
 
 # Each layer with what it may include besides itself (prefixes of include paths).
@@ -9,10 +10,16 @@ set(allowed_client/protocol client/base/ platform/ modules/alert_ui.h)
 set(allowed_client/ui client/base/ platform/ modules/alert_ui.h)
 set(allowed_client/app client/ platform/ modules/alert_ui.h)
 set(allowed_launcher platform/)
-# Public service headers and their implementations may use the internals, never
-# the test seams or the tests.
+# The shipped layer may use its internals; of platform/testing only the headers
+# that declare its own test seams (NAME_for_testing.h), never the test support
+# library or the tests.
 set(allowed_platform platform/)
 set(forbidden_platform platform/testing/)
+set(exempt_platform "^platform/testing/[a-z0-9_]+_for_testing\\.h$")
+# Shipped code outside the layer never uses test support.
+foreach(layer client/base client/printers client/protocol client/ui client/app launcher)
+  set(forbidden_${layer} platform/testing/)
+endforeach()
 set(layers client/base client/printers client/protocol client/ui client/app launcher platform)
 
 # Headers of the operating system that only platform/ may include.
@@ -42,7 +49,7 @@ foreach(layer ${layers})
         endforeach()
         foreach(prefix ${forbidden_${layer}})
           string(FIND "${path}" "${prefix}" at)
-          if(at EQUAL 0)
+          if(at EQUAL 0 AND NOT (DEFINED exempt_${layer} AND path MATCHES "${exempt_${layer}}"))
             set(ok FALSE)
           endif()
         endforeach()
@@ -58,6 +65,20 @@ foreach(layer ${layers})
         endforeach()
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# The internals of the system layer are its own: outside platform/ only the
+# layer's unit tests (tests/platform) include them.
+file(GLOB_RECURSE outside RELATIVE ${ROOT} ${ROOT}/client/*.h ${ROOT}/client/*.cc
+     ${ROOT}/launcher/*.h ${ROOT}/launcher/*.cc ${ROOT}/modules/*.h ${ROOT}/modules/*.cc
+     ${ROOT}/tests/*.h ${ROOT}/tests/*.cc)
+list(FILTER outside EXCLUDE REGEX "^tests/platform/")
+foreach(source ${outside})
+  file(STRINGS ${ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/internal/")
+  foreach(line ${lines})
+    string(REGEX REPLACE ".*\"(platform/internal/[^\"]+)\".*" "\\1" path "${line}")
+    list(APPEND problems "${source}: includes \"${path}\", an internal of the system layer")
   endforeach()
 endforeach()
 

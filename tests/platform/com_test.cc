@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/com.h"
-#include "platform/port_classify.h"
+#include "platform/internal/port_classify.h"
 
 namespace {
 

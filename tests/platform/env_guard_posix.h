@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/test_env_posix.h"
+#include "platform/process.h"
 
 class EnvGuard {
  public:
@@ -16,12 +16,12 @@ class EnvGuard {
   EnvGuard& operator=(const EnvGuard&) = delete;
   ~EnvGuard() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-      plat::SetEnvForTest(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
+      plat::SetEnvVar(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
   }
   void Set(const char* name, const char* value) {
     const char* old = std::getenv(name);
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    plat::SetEnvForTest(name, value);
+    plat::SetEnvVar(name, value);
   }
   // The three variables the locale is taken from.
   void Locale(const char* lcAll, const char* lcMessages, const char* lang) {

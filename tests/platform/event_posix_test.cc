@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/events_dir_posix.h"
+#include "platform/internal/events_dir_posix.h"
+#include "platform/testing/events_dir_for_testing.h"
 #include "platform/thread.h"
 #include "tests/platform/test_names.h"
 

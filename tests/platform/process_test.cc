@@ -3,10 +3,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/command_line.h"
 #include "platform/error_text.h"
 #include "platform/event.h"
 #include "platform/filesys.h"
+#include "platform/internal/command_line.h"
 #include "platform/process.h"
 #include "platform/testing/scratch.h"
 

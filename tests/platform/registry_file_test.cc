@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/internal/registry_file.h"
 #include "platform/registry.h"
-#include "platform/registry_file.h"
 
 namespace {
 
@@ -175,6 +175,113 @@ TEST(RegistryFile, WritesWhatItReadsBack) {
   ASSERT_EQ(back.keys[1].values.size(), key.values.size());
   for (const FileValue& v : key.values)
     ExpectValue(back, kKey, v.name, v.type, v.data);
+}
+
+TEST(RegistryFile, AWriteKeepsTheLinesItDidNotChange) {
+  FileRegistry r = plat::reg::ParseRegistryFile(
+      "REGEDIT4\r\n"
+      "\r\n"
+      "; settings of the suite\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\r\n"
+      "\"Old\"=\"1\"\r\n"
+      "garbage line\r\n"
+      "\"Twice\"=\"a\"\r\n"
+      "\"Blob\"=hex:01,02,\\\r\n"
+      "    03\r\n"
+      "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
+      "\"Ghost\"=\"g\"\r\n"
+      "\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n"
+      "\"Keep\"=dword:1\r\n"
+      "[hkey_local_machine\\software\\quillet]\r\n"
+      "\"twice\"=\"b\"\r\n"
+      "\"Drop\"=\"x\"\r\n"
+      "\r\n"
+      "; the end\r\n");
+  plat::reg::FileKey* quillet = plat::reg::FindKey(r, kKey);
+  ASSERT_NE(quillet, nullptr);
+  plat::reg::PutValue(*quillet, "old", plat::reg::kTypeSz, Text("2"));
+  plat::reg::PutValue(*quillet, "New", plat::reg::kTypeSz, Text("n"));
+  EXPECT_TRUE(plat::reg::RemoveValue(*quillet, "Twice"));
+  EXPECT_TRUE(plat::reg::RemoveValue(*quillet, "Drop"));
+  plat::reg::FileKey& fresh = plat::reg::AddKey(r, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Fresh");
+  plat::reg::PutValue(fresh, "F", plat::reg::kTypeDword, {1, 0, 0, 0});
+  // A changed value keeps its line's place, a deleted one loses every line that
+  // gave it, a new one follows the last line of its key, a new key goes last.
+  const std::string written =
+      "REGEDIT4\n"
+      "\n"
+      "; settings of the suite\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n"
+      "\"Old\"=\"2\"\n"
+      "garbage line\n"
+      "\"Blob\"=hex:01,02,\\\n"
+      "    03\n"
+      "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\n"
+      "\"Ghost\"=\"g\"\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n"
+      "\"Keep\"=dword:1\n"
+      "[hkey_local_machine\\software\\quillet]\n"
+      "\"New\"=\"n\"\n"
+      "\n"
+      "; the end\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Fresh]\n"
+      "\"F\"=dword:00000001\n"
+      "\n";
+  EXPECT_EQ(plat::reg::FormatRegistryFile(r), written);
+  // Read back and written again unchanged, the file stays byte for byte.
+  FileRegistry back = plat::reg::ParseRegistryFile(written);
+  EXPECT_EQ(plat::reg::FormatRegistryFile(back), written);
+  ExpectValue(back, kKey, "Old", plat::reg::kTypeSz, Text("2"));
+  ExpectValue(back, kKey, "Blob", plat::reg::kTypeBinary, {1, 2, 3});
+  EXPECT_EQ(Value(back, kKey, "Twice"), nullptr);
+  ExpectValue(back, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Other", "Keep", plat::reg::kTypeDword,
+              {1, 0, 0, 0});
+}
+
+TEST(RegistryFile, AVersion5ExportIsWrittenBackAsRegedit4) {
+  std::u16string text =
+      u"Windows Registry Editor Version 5.00\r\n\r\n"
+      u"; exported\r\n"
+      u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\r\n"
+      u"\"Home\"=\"C:\\\\J\u00e4v\u00e4\"\r\n"
+      u"\"Expand\"=hex(2):25,00,4a,00,25,00,00,00\r\n";
+  FileRegistry r = plat::reg::ParseRegistryFile(Utf16Le(text));
+  plat::reg::PutValue(*plat::reg::FindKey(r, kKey), "New", plat::reg::kTypeSz, Text("n"));
+  // The texts of hex(2) were UTF-16: they are written anew as the single-byte
+  // data they read as.
+  EXPECT_EQ(
+      plat::reg::FormatRegistryFile(r),
+      "REGEDIT4\n\n; exported\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n"
+      "\"Home\"=\"C:\\\\J\xc3\xa4v\xc3\xa4\"\n\"Expand\"=hex(2):25,4a,25,00\n\"New\"=\"n\"\n\n");
+}
+
+TEST(RegistryFile, ManyKeysAndValuesAreAllFound) {
+  std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide]\n";
+  constexpr int kCount = 40000;
+  for (int i = 0; i < kCount; ++i)
+    text += "\"V" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+  for (int i = 0; i < kCount; ++i)
+    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Deep\\K" + std::to_string(i) + "]\n\"V\"=\"v\"\n";
+  FileRegistry r = plat::reg::ParseRegistryFile(text);
+  ASSERT_EQ(r.keys.size(), kCount + 1u);
+  for (int i : {0, 1, kCount / 2, kCount - 1}) {
+    std::string n = std::to_string(i);
+    ExpectValue(r, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide", "v" + n, plat::reg::kTypeDword,
+                {static_cast<uint8_t>(i % 10), 0, 0, 0});
+    ExpectValue(r, "HKEY_LOCAL_MACHINE\\SOFTWARE\\DEEP\\k" + n, "V", plat::reg::kTypeSz, Text("v"));
+  }
+  EXPECT_TRUE(plat::reg::KeyExists(r, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Deep"));
+  EXPECT_FALSE(plat::reg::KeyExists(r, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Deep\\K40000"));
+  // A value removed from the middle leaves every other one found.
+  plat::reg::FileKey* wide = plat::reg::FindKey(r, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide");
+  ASSERT_TRUE(plat::reg::RemoveValue(*wide, "V7"));
+  EXPECT_EQ(plat::reg::FindValue(*wide, "V7"), nullptr);
+  ExpectValue(r, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide", "V8", plat::reg::kTypeDword, {8, 0, 0, 0});
+  ExpectValue(r, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide", "V39999", plat::reg::kTypeDword,
+              {9, 0, 0, 0});
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "platform/event.h"
 #include "platform/handle.h"
 #include "platform/spooler.h"
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 
 namespace {
@@ -125,7 +125,7 @@ TEST_F(SpoolDir, TextsAreUtf16WideAndTheLocaleEncodingInAnsi) {
 TEST_F(SpoolDir, WithoutASpoolDirectoryThereAreNoPrinters) {
   dir_.Replace(dir_.Printer("a.printer"), "name=Alpha\n");
   for (const char* choice : {"cups", "", "dir:"}) {
-    spool::testing::SetSpoolerOverride(choice);
+    spool::SetSpoolerOverrideForTesting(choice);
     uint32_t needed = 1, returned = 1;
     EXPECT_TRUE(spool::EnumPrintersWide(kFlags, nullptr, 2, nullptr, 0, &needed, &returned));
     EXPECT_EQ(needed, 0u);
@@ -188,7 +188,7 @@ TEST_F(SpoolDir, EachFileIsReadOnceUntilItChanges) {
   dir_.Replace(dir_.Printer("Alpha.printer"), "name=Alpha\nstatus=0\n");
   dir_.Replace(dir_.Printer("Beta.printer"), "name=Beta\n");
   dir_.Replace(dir_.Printer("Gamma.printer"), "name=Gamma\n");
-  auto reads = [] { return spool::testing::PrinterFileReadsForTesting(); };
+  auto reads = [] { return spool::PrinterFileReadsForTesting(); };
   uint64_t start = reads();
   std::vector<unsigned char> buffer;
   EXPECT_EQ(Records<spool::PrinterInfo2W>(&buffer).size(), 3u);

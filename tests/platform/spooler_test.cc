@@ -9,7 +9,7 @@
 
 #include "platform/handle.h"
 #include "platform/spooler.h"
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST_F(SpoolerContract, ForcedInsufficientBufferFailsThatManySizedCalls) {
   std::vector<unsigned char> buffer(needed + 512);
   const uint32_t size = static_cast<uint32_t>(buffer.size());
 
-  spool::testing::ForceInsufficientBuffer(2);
+  spool::ForceInsufficientBufferForTesting(2);
   for (int i = 0; i < 2; ++i) {
     uint32_t reported = 0;
     EXPECT_FALSE(Enum<char16_t>(buffer.data(), size, &reported, &returned)) << i;
@@ -104,7 +104,7 @@ TEST_F(SpoolerContract, ForcedInsufficientBufferFailsThatManySizedCalls) {
   EXPECT_TRUE(Enum<char>(buffer.data(), size, &needed, &returned));
 
   // A size query is not a sized call and leaves the count alone.
-  spool::testing::ForceInsufficientBuffer(1);
+  spool::ForceInsufficientBufferForTesting(1);
   Enum<char16_t>(nullptr, 0, &needed, &returned);
   EXPECT_FALSE(Enum<char16_t>(buffer.data(), size, &needed, &returned));
   EXPECT_TRUE(Enum<char16_t>(buffer.data(), size, &needed, &returned));

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/locale_tag.h"
+#include "platform/internal/locale_tag.h"
 #include "platform/system_info.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 
 class TempSpoolDir {
  public:
@@ -18,10 +18,10 @@ class TempSpoolDir {
     root_ = std::filesystem::temp_directory_path() /
             ("pelorin-spool-" + std::to_string(stamp) + "-" + std::to_string(random()));
     std::filesystem::create_directories(root_ / "printers");
-    honoured_ = plat::spool::testing::SetSpoolerOverride(("dir:" + root_.string()).c_str());
+    honoured_ = plat::spool::SetSpoolerOverrideForTesting(("dir:" + root_.string()).c_str());
   }
   ~TempSpoolDir() {
-    plat::spool::testing::ResetSpoolerSeams();
+    plat::spool::ResetSpoolerSeamsForTesting();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }

@@ -4,8 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/events_dir_posix.h"
 #include "platform/handle.h"
+#include "platform/internal/events_dir_posix.h"
+#include "platform/testing/events_dir_for_testing.h"
 #include "platform/window.h"
 #include "tests/platform/test_names.h"
 #include "tests/platform/window_fixture.h"

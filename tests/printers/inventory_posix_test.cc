@@ -137,17 +137,17 @@ TEST_F(PrintersTest, PlatformAnswerIsKept) {
 
 TEST_F(PrintersTest, InsufficientBufferRetries) {
   WritePrinter("a", "Only", "LPT1:");
-  plat::spool::testing::ForceInsufficientBuffer(3);
+  plat::spool::ForceInsufficientBufferForTesting(3);
   {
     pelorin::SpoolerPrinters printers;
     EXPECT_EQ(pelorin::EnumerateSpoolerPrinters(&printers), 0u);
     EXPECT_EQ(printers.count, 1u);
   }
-  plat::spool::testing::ForceInsufficientBuffer(4);
+  plat::spool::ForceInsufficientBufferForTesting(4);
   pelorin::SpoolerPrinters printers;
   EXPECT_EQ(pelorin::EnumerateSpoolerPrinters(&printers), plat::kErrorInsufficientBuffer);
   EXPECT_EQ(printers.count, 0u);
-  plat::spool::testing::ForceInsufficientBuffer(0);
+  plat::spool::ForceInsufficientBufferForTesting(0);
   BuiltList built;
   EXPECT_EQ(built.count, 1u);
 }

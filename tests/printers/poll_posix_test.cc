@@ -73,7 +73,7 @@ TEST_F(PollTest, ListThatFailsToBuildIsAChange) {
   ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
   // The baseline is built and one poll found nothing new.
   ASSERT_FALSE(WaitListChange(1300));
-  plat::spool::testing::ForceInsufficientBuffer(4);
+  plat::spool::ForceInsufficientBufferForTesting(4);
   EXPECT_TRUE(WaitListChange(5000));
   EXPECT_TRUE(WaitListChange(5000));
   SocketPair pair;

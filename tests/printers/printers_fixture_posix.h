@@ -15,7 +15,7 @@
 #include "client/printers/printer_poll.h"
 #include "client/printers/queue_watcher.h"
 #include "client/base/text_conversion.h"
-#include "platform/spooler_testing.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/temp_spool_dir.h"
 #include "tests/printers/env_var.h"
 #include "tests/printers/settings_fixture.h"

@@ -2,56 +2,22 @@
 # Pelorin.exe in the Wine prefix of the run (WINEPREFIX, WINEDEBUG set by ./dev)
 # against statusd.exe on loopback, with its settings in HKLM and the recording
 # alert UI module: the opening sequence, an alert with its driver icon, a program
-# started on the server's request, power notices through the hidden window, a
-# second client replacing the first, and QUIT ending the client with exit code 0.
-#
-# Wine's output goes to files only: a Wine service started by one of these calls
-# would hold a pipe open, and a reader waiting on it would never see its end.
+# started on the server's request (found on PATH, not in the working directory),
+# power notices through the hidden window, a second client replacing the first,
+# and QUIT ending the client with exit code 0.
 set -u
+HERE=$(dirname "$(realpath "$0")")
 CLIENT=$(realpath "$1")
 STATUSD=$(realpath "$2")
 RECORDUI=$(realpath "$3")
 SENDER=$(realpath "$4")
 PATCHER=$(realpath "$5")
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-wine-e2e.XXXXXX")
-cd "$WORK" || exit 1
+# shellcheck source-path=SCRIPTDIR source=wine_common.sh
+source "$HERE/wine_common.sh"
+enter_scratch pelorin-wine-e2e
+trap 'stop_started; rm -rf "$WORK"' EXIT
 
-PIDS=()
-cleanup() {
-  local p
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-show() { echo "--- $1:" >&2; tr -d '\r' <"$1" >&2 2>/dev/null; }
-
-# Waits up to SECONDS for a line of FILE containing TEXT.
-wait_for() {
-  local text=$1 file=$2 seconds=$3 i
-  for ((i = 0; i < seconds * 10; i++)); do
-    grep -qF -- "$text" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-windows_path() {
-  winepath -w "$1" </dev/null >winpath.txt 2>/dev/null
-  tr -d '\r\n' <winpath.txt
-}
-
-# The client's settings. A key left by an earlier run in the same prefix (an
-# UIEnabled the client wrote) is removed first.
-KEY='HKLM\SOFTWARE\Dunmere\V-KN Pelorin'
-wine reg delete "$KEY" /f </dev/null >reg.out 2>&1
-set_value() {
-  wine reg add "$KEY" /v "$1" /t "$2" /d "$3" /f </dev/null >>reg.out 2>&1 ||
-    fail "wine reg add $1"
-}
+clear_settings
 set_value UIModuleName REG_SZ "$(windows_path "$RECORDUI")"
 set_value Locale REG_SZ de-de
 set_value EnumPoll REG_DWORD 2
@@ -62,34 +28,35 @@ RECORDUI_LOG=$(windows_path "$WORK/ui.log")
 PELORIN_RECORD_FILE=$(windows_path "$WORK/record.txt")
 export RECORDUI_LOG PELORIN_RECORD_FILE
 
+# The program that APPNAMENPARAMS names by its bare name: the patcher stand-in in a
+# directory that Wine puts first on PATH, and another program of the same name in
+# the client's working directory, which must not start (it would exit without
+# writing the record).
+mkdir programs
+cp "$PATCHER" programs/pelorin_probe.exe
+cp "$SENDER" pelorin_probe.exe
+WINEPATH=$(windows_path "$WORK/programs")
+export WINEPATH
+
 # The server's side: each expect bounds its own wait, and the script ends with
 # QUIT, after which statusd ends (--once).
 cat >script.txt <<EOF
 expect GET ALERTS_ON_OFF 30
 alert show Id=7 Severity=ERROR NotifyBy=POP-UP_SYSTRAY PrinterName=Office "DriverName=Laser 5" "ShortDescription=Paper jam" Caption=Office
 expect GET ICON 20
-run "$(windows_path "$PATCHER")" one "two three"
+run pelorin_probe one "two three"
 expect APM SUSPEND 40
 expect APM RESUME 40
 expect GET ALERTS_ON_OFF 40
 quit
 EOF
 
-timeout -k 5 150 wine "$STATUSD" --port 0 --script "$(windows_path "$WORK/script.txt")" --once \
-  </dev/null >server.out 2>server.err &
-SERVER_PID=$!
-PIDS+=("$SERVER_PID")
-if ! wait_for 'listening on 127.0.0.1:' server.out 60; then
-  show server.out
-  show server.err
-  echo "FAIL: statusd.exe did not start listening" >&2
-  exit 1
-fi
-PORT=$(sed -n 's/^== listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' server.out | head -n 1)
+start_program server 150 "$STATUSD" --port 0 --script "$(windows_path "$WORK/script.txt")" --once
+SERVER_PID=$STARTED_PID
+wait_listening server
 
-timeout -k 5 120 wine "$CLIENT" "127.0.0.1:$PORT" </dev/null >client.out 2>client.err &
-CLIENT_PID=$!
-PIDS+=("$CLIENT_PID")
+start_program client 120 "$CLIENT" "127.0.0.1:$PORT"
+CLIENT_PID=$STARTED_PID
 
 # The opening sequence: no printers in Wine's spooler here, so ENUM is NODEVICE
 # and there is no QUEUE message.
@@ -112,16 +79,17 @@ else
   fail "no plShow"
 fi
 
-# APPNAMENPARAMS: the program starts with its arguments, and the trace line is
-# on the client's standard output.
+# APPNAMENPARAMS: the program on PATH starts with the command line as sent, and
+# the trace line is on the client's standard output.
 if wait_for 'argc=' record.txt 30; then
   tr -d '\r' <record.txt >record.lf
-  grep -qx 'argv\[1\]=one' record.lf && grep -qx 'argv\[2\]=two three' record.lf ||
+  grep -qx 'argv\[0\]=pelorin_probe' record.lf && grep -qx 'argv\[1\]=one' record.lf &&
+    grep -qx 'argv\[2\]=two three' record.lf ||
     fail "started program's arguments: $(grep '^argv' record.lf)"
 else
-  fail "the program named by APPNAMENPARAMS did not start"
+  fail "the program on PATH named by APPNAMENPARAMS did not start"
 fi
-tr -d '\r' <client.out | grep -q '^RecvAppNameAndParams: sent string: ".*patcher.*" one "two three"$' ||
+tr -d '\r' <client.out | grep -q '^RecvAppNameAndParams: sent string: pelorin_probe one "two three"$' ||
   fail "trace line on standard output: $(cat client.out)"
 
 # Power notices sent to the hidden window, as the system would send them.
@@ -140,9 +108,8 @@ send_power 7 'APM RESUME'
 # A second client for the same server replaces the first: the first ends with 0
 # (named events of the session), the second connects; QUIT then ends it with 0,
 # after it shut the module down.
-timeout -k 5 90 wine "$CLIENT" "127.0.0.1:$PORT" </dev/null >client2.out 2>client2.err &
-CLIENT2_PID=$!
-PIDS+=("$CLIENT2_PID")
+start_program client2 90 "$CLIENT" "127.0.0.1:$PORT"
+CLIENT2_PID=$STARTED_PID
 wait "$CLIENT_PID"
 status=$?
 [ "$status" = 0 ] || fail "replaced Pelorin.exe exit status $status (124: still running after 120 s)"

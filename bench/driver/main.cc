@@ -1,0 +1,310 @@
+// The benchmark driver: every measurement of the client and the launcher beside
+// the programs that do only the essential work, each repeated, in one run.
+//
+//   pelorin_bench [quick] OUT_DIR
+//
+// Writes OUT_DIR/results.json, results.md (the table) and plot.dat, and prints
+// the table.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "bench/driver/launcher_runs.h"
+#include "bench/driver/process_posix.h"
+#include "bench/driver/report.h"
+#include "bench/driver/runs.h"
+#include "bench/driver/wire.h"
+#include "platform/net.h"
+#include "platform/testing/scratch.h"
+
+namespace bench {
+namespace {
+
+namespace pt = plat::testing;
+
+struct CountPlan {
+  int printers;
+  int changes;
+};
+
+struct Plan {
+  std::string mode;
+  int repetitions;
+  std::vector<CountPlan> counts;  // the first has one printer, the last the most
+  std::vector<size_t> alertSizes;
+  size_t alertBytes;
+};
+
+// Changes per run fall with the count, as each costs more; one printer gets
+// enough of them for a 99th percentile.
+Plan FullPlan() {
+  return Plan{"full",
+              5,
+              {{1, 200}, {10, 100}, {100, 50}, {500, 20}, {1000, 8}, {3000, 3}},
+              {10 * 1024, 100 * 1024, 1024 * 1024},
+              4 * 1024 * 1024};
+}
+
+Plan QuickPlan() {
+  return Plan{"quick",
+              3,
+              {{1, 100}, {500, 10}, {3000, 2}},
+              {10 * 1024, 100 * 1024, 1024 * 1024},
+              2 * 1024 * 1024};
+}
+
+// The settings among this many keys of the registry file, and alerts sent at once.
+constexpr int kRegistryKeys = 40000;
+constexpr int kAlertsAtOnce = 20;
+
+const char* SideName(Side side) {
+  return side == Side::kProject ? "project" : "baseline";
+}
+
+// All runs of one side at one count.
+using Runs = std::vector<RunFigures>;
+
+struct Collected {
+  std::vector<Runs> project;  // by count index
+  std::vector<Runs> baseline;
+  Runs registryProject;  // one printer, the large registry, the alerts at once
+  Runs registryBaseline;
+  std::vector<LauncherFigures> launcherProject;
+  std::vector<LauncherFigures> launcherBaseline;
+};
+
+template <typename Figures, typename Take>
+Spread Over(const std::vector<Figures>& runs, Take take) {
+  std::vector<double> values;
+  for (const Figures& f : runs) {
+    if (f.ok) values.push_back(take(f));
+  }
+  return Summarize(values);
+}
+
+std::string Kib(size_t bytes) {
+  return bytes >= 1024 * 1024 ? std::to_string(bytes / (1024 * 1024)) + " MiB"
+                              : std::to_string(bytes / 1024) + " KiB";
+}
+
+std::string RegistryKeys() {
+  return std::to_string(kRegistryKeys) + " registry keys";
+}
+
+std::string Printers(int n) {
+  return std::to_string(n) + (n == 1 ? " printer" : " printers");
+}
+
+void AddRow(Report* report, const std::string& id, const std::string& label, Spread project,
+            Spread baseline) {
+  report->rows.push_back(Row{id, label, std::move(project), std::move(baseline)});
+}
+
+// Memory per printer from the runs of the most and of one printer, pairing runs
+// of the same repetition.
+Spread PssPerPrinter(const Runs& most, const Runs& one, int printers) {
+  std::vector<double> values;
+  for (size_t r = 0; r < most.size() && r < one.size(); ++r) {
+    if (!most[r].ok || !one[r].ok) continue;
+    values.push_back(static_cast<double>(most[r].pssKb - one[r].pssKb) * 1024.0 / 1000.0 /
+                     (printers - 1));
+  }
+  return Summarize(values);
+}
+
+void AddCountRows(const Plan& plan, const Collected& c, Report* report) {
+  for (size_t i = 0; i < plan.counts.size(); ++i) {
+    int n = plan.counts[i].printers;
+    auto cpu = [](const RunFigures& f) { return f.cpuPerChangeMs; };
+    auto latency = [](const RunFigures& f) { return Median(f.latenciesMs); };
+    auto opening = [](const RunFigures& f) { return f.openingMs; };
+    SeriesPoint point{n,
+                      Over(c.project[i], cpu),
+                      Over(c.baseline[i], cpu),
+                      Over(c.project[i], latency),
+                      Over(c.baseline[i], latency),
+                      Over(c.project[i], opening),
+                      Over(c.baseline[i], opening)};
+    report->series.push_back(point);
+    AddRow(report, "cpu_per_change_" + std::to_string(n),
+           "CPU per queue change, " + Printers(n) + " (ms)", point.projectCpu, point.baselineCpu);
+  }
+  for (const SeriesPoint& point : report->series) {
+    AddRow(report, "change_to_wire_" + std::to_string(point.printers),
+           "change to QUEUE on the wire, last of " + Printers(point.printers) + ", median (ms)",
+           point.projectLatency, point.baselineLatency);
+  }
+}
+
+void AddOnePrinterRows(const Plan& plan, const Collected& c, Report* report) {
+  const Runs& p = c.project.front();
+  const Runs& b = c.baseline.front();
+  auto p99 = [](const RunFigures& f) { return Percentile(f.latenciesMs, 99); };
+  auto worst = [](const RunFigures& f) { return Percentile(f.latenciesMs, 100); };
+  AddRow(report, "change_to_wire_1_p99", "change to wire, 1 printer, p99 (ms)", Over(p, p99),
+         Over(b, p99));
+  AddRow(report, "change_to_wire_1_max", "change to wire, 1 printer, maximum (ms)", Over(p, worst),
+         Over(b, worst));
+  for (size_t k = 0; k < plan.alertSizes.size(); ++k) {
+    auto perMiB = [k](const RunFigures& f) { return f.alertCpuMsPerMiB[k]; };
+    AddRow(report, "alert_cpu_per_mib_" + std::to_string(plan.alertSizes[k]),
+           "CPU per MiB of ALERT, " + Kib(plan.alertSizes[k]) + " values (ms)", Over(p, perMiB),
+           Over(b, perMiB));
+  }
+  auto start = [](const RunFigures& f) { return f.startToFirstByteMs; };
+  AddRow(report, "start_to_first_byte", "start to first byte on the wire, no other client (ms)",
+         Over(p, start), Over(b, start));
+}
+
+void AddMostPrinterRows(const Plan& plan, const Collected& c, Report* report) {
+  int most = plan.counts.back().printers;
+  const Runs& p = c.project.back();
+  const Runs& b = c.baseline.back();
+  auto fds = [](const RunFigures& f) { return static_cast<double>(f.descriptors); };
+  const SeriesPoint& last = report->series.back();
+  AddRow(report, "opening_" + std::to_string(most), "opening sequence, " + Printers(most) + " (ms)",
+         last.projectOpening, last.baselineOpening);
+  AddRow(report, "descriptors_" + std::to_string(most), "file descriptors, " + Printers(most),
+         Over(p, fds), Over(b, fds));
+  AddRow(report, "pss_per_printer", "memory (PSS) per printer (KB)",
+         PssPerPrinter(p, c.project.front(), most), PssPerPrinter(b, c.baseline.front(), most));
+}
+
+void AddLauncherRows(const Collected& c, Report* report) {
+  auto wakeUps = [](const LauncherFigures& f) { return f.wakeUps; };
+  auto cpu = [](const LauncherFigures& f) { return f.cpuMs; };
+  auto wall = [](const LauncherFigures& f) { return f.wallS; };
+  AddRow(report, "launcher_wake_ups", "launcher, 20 s of waiting: wake-ups in all",
+         Over(c.launcherProject, wakeUps), Over(c.launcherBaseline, wakeUps));
+  AddRow(report, "launcher_cpu", "launcher, 20 s of waiting: CPU (ms)",
+         Over(c.launcherProject, cpu), Over(c.launcherBaseline, cpu));
+  AddRow(report, "launcher_wall", "launcher, start to end (s)", Over(c.launcherProject, wall),
+         Over(c.launcherBaseline, wall));
+}
+
+void Note(Report* report, const std::string& text) {
+  std::fprintf(stderr, "bench: %s\n", text.c_str());
+  report->notes.push_back(text);
+}
+
+// Both sides must have sent the same opening for the same printers, or the
+// baseline would not be doing the same work.
+void CompareOpenings(const Plan& plan, const Collected& c, Report* report) {
+  for (size_t i = 0; i < plan.counts.size(); ++i) {
+    const RunFigures* p = nullptr;
+    const RunFigures* b = nullptr;
+    for (const RunFigures& f : c.project[i])
+      if (f.ok && p == nullptr) p = &f;
+    for (const RunFigures& f : c.baseline[i])
+      if (f.ok && b == nullptr) b = &f;
+    if (p != nullptr && b != nullptr && p->opening != b->opening) {
+      Note(report, "the openings differ at " + Printers(plan.counts[i].printers));
+    }
+  }
+}
+
+RunFigures RunAndNote(Side side, const RunPlan& run, const Setup& setup, const std::string& tag,
+                      const std::string& what, int repetition, const Plan& plan, Report* report) {
+  auto began = Clock::now();
+  RunFigures f = RunOnce(side, run, setup, tag);
+  std::fprintf(stderr, "bench: run %d/%d, %s, %s: %s (%.1f s)\n", repetition + 1, plan.repetitions,
+               what.c_str(), SideName(side), f.ok ? "ok" : f.error.c_str(),
+               MsBetween(began, Clock::now()) / 1000);
+  if (!f.ok) {
+    Note(report, std::string(SideName(side)) + ", " + what + ", run " +
+                     std::to_string(repetition + 1) + ": " + f.error);
+  }
+  return f;
+}
+
+void Collect(const Plan& plan, const Setup& setup, Collected* c, Report* report) {
+  c->project.assign(plan.counts.size(), Runs{});
+  c->baseline.assign(plan.counts.size(), Runs{});
+  for (int r = 0; r < plan.repetitions; ++r) {
+    for (size_t i = 0; i < plan.counts.size(); ++i) {
+      RunPlan run{plan.counts[i].printers, plan.counts[i].changes, {}, plan.alertBytes};
+      if (i == 0) run.alertSizes = plan.alertSizes;
+      for (Side side : {Side::kProject, Side::kBaseline}) {
+        std::string tag = std::string(SideName(side)).substr(0, 1) + std::to_string(run.printers) +
+                          "-" + std::to_string(r);
+        RunFigures f = RunAndNote(side, run, setup, tag, Printers(run.printers), r, plan, report);
+        (side == Side::kProject ? c->project : c->baseline)[i].push_back(std::move(f));
+      }
+    }
+    RunPlan registry{1, 0, {}, 0, kRegistryKeys, kAlertsAtOnce};
+    for (Side side : {Side::kProject, Side::kBaseline}) {
+      std::string tag = std::string(SideName(side)).substr(0, 1) + "reg-" + std::to_string(r);
+      RunFigures f =
+          RunAndNote(side, registry, setup, tag, "40,000 registry keys", r, plan, report);
+      (side == Side::kProject ? c->registryProject : c->registryBaseline).push_back(std::move(f));
+    }
+  }
+}
+
+void AddRegistryRows(const Collected& c, Report* report) {
+  auto start = [](const RunFigures& f) { return f.startToFirstByteMs; };
+  auto alerts = [](const RunFigures& f) { return f.alertsToCloseMs; };
+  AddRow(report, "start_to_first_byte_registry",
+         "start to first byte, settings among " + RegistryKeys() + " (ms)",
+         Over(c.registryProject, start), Over(c.registryBaseline, start));
+  AddRow(report, "alerts_at_once_registry",
+         std::to_string(kAlertsAtOnce) + " alerts at once to the close, settings among " +
+             RegistryKeys() + " (ms)",
+         Over(c.registryProject, alerts), Over(c.registryBaseline, alerts));
+}
+
+int Main(int argc, char** argv) {
+  bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+  if (argc != (quick ? 3 : 2)) {
+    std::fprintf(stderr, "usage: pelorin_bench [quick] OUT_DIR\n");
+    return 2;
+  }
+  std::string outDir = argv[argc - 1];
+  IgnoreBrokenPipes();
+  uint16_t granted = 0;
+  plat::net::Startup(0x0002, &granted);
+  Plan plan = quick ? QuickPlan() : FullPlan();
+  Setup setup{pt::ProgramBeside(""), pt::MakeScratchDirectory("bench")};
+  if (setup.scratch.empty()) return 1;
+  if (!setup.binDir.empty() && setup.binDir.back() == '/') setup.binDir.pop_back();
+
+  auto began = Clock::now();
+  Report report;
+  report.mode = plan.mode;
+  report.repetitions = plan.repetitions;
+  Collected collected;
+  // The launchers mostly sleep: they wait beside the client's runs.
+  std::thread launchers(RunLaunchers, std::cref(setup), plan.repetitions,
+                        &collected.launcherProject, &collected.launcherBaseline);
+  Collect(plan, setup, &collected, &report);
+  launchers.join();
+  for (const auto* side : {&collected.launcherProject, &collected.launcherBaseline}) {
+    for (const LauncherFigures& f : *side)
+      if (!f.ok) Note(&report, "launcher run: " + f.error);
+  }
+  CompareOpenings(plan, collected, &report);
+  AddCountRows(plan, collected, &report);
+  AddOnePrinterRows(plan, collected, &report);
+  AddMostPrinterRows(plan, collected, &report);
+  AddRegistryRows(collected, &report);
+  AddLauncherRows(collected, &report);
+  report.seconds = MsBetween(began, Clock::now()) / 1000;
+  pt::RemoveScratchDirectory(setup.scratch);
+
+  std::filesystem::create_directories(outDir);
+  pt::WriteWholeFile(outDir + "/results.json", Json(report));
+  pt::WriteWholeFile(outDir + "/results.md", MarkdownTable(report));
+  pt::WriteWholeFile(outDir + "/plot.dat", PlotData(report));
+  std::printf("%s", TextTable(report).c_str());
+  std::printf("(%s, %d runs each, %.0f s)\n", plan.mode.c_str(), plan.repetitions, report.seconds);
+  return report.notes.empty() ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv);
+}

@@ -1,0 +1,17 @@
+// What /proc tells of a running process: the CPU time of its threads to the
+// nanosecond, its open descriptors, and its proportional set size.
+#pragma once
+
+#include <cstdint>
+
+namespace bench {
+
+// The time on a CPU of every thread the process has now.
+uint64_t CpuNs(int pid);
+// CpuNs once no thread has run for quietMs, or when limitMs ran out.
+uint64_t SettledCpuNs(int pid, uint32_t quietMs = 10, uint32_t limitMs = 10000);
+int OpenDescriptors(int pid);
+// Pss of smaps_rollup, in KiB; -1 when it cannot be read.
+long PssKb(int pid);
+
+}  // namespace bench

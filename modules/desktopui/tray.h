@@ -1,0 +1,43 @@
+// The tray icon as a StatusNotifierItem with its dbusmenu menu, registered with
+// the session's StatusNotifierWatcher (again whenever a watcher appears). Without
+// a watcher the session runs without a tray icon. Used on the session's thread only.
+#pragma once
+
+#include <string>
+
+#include <systemd/sd-bus.h>
+
+#include "modules/desktopui/session.h"
+#include "modules/desktopui/texts.h"
+
+namespace desktopui {
+
+inline constexpr const char* kItemPath = "/StatusNotifierItem";
+inline constexpr const char* kMenuPath = "/MenuBar";
+
+struct Tray {
+  sd_bus* bus = nullptr;
+  SessionHooks hooks;
+  TrayTexts texts;
+  std::string name;  // the item's bus name
+  uint32_t menuRevision = 1;
+  sd_bus_slot* item = nullptr;
+  sd_bus_slot* menu = nullptr;
+  sd_bus_slot* nameRequest = nullptr;
+  sd_bus_slot* watcherChanges = nullptr;
+  sd_bus_slot* registration = nullptr;
+};
+
+int StartTray(Tray* tray, sd_bus* bus, const SessionHooks& hooks);
+void UpdateTrayTexts(Tray* tray, TrayTexts texts);
+// The icon and the menu follow the alerts' on/off state.
+void UpdateTrayIcon(Tray* tray);
+void StopTray(Tray* tray);
+
+bool AlertsOn(const Tray* tray);
+// What the menu's entries and a click on the icon do.
+void OpenStatusPage(Tray* tray);
+void SwitchAlerts(Tray* tray, bool on);
+void EndAlertUi(Tray* tray);
+
+}  // namespace desktopui

@@ -1,0 +1,176 @@
+// Named auto-reset events: FIFOs in the events directory. Every holder keeps the
+// FIFO open read-write, so a byte written into it (the event set) lives while
+// any holder has it open and is gone with the last one. Every holder also keeps
+// a shared flock on it, which tells a creator whether it is the first holder.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "platform/event.h"
+#include "platform/internal/event_posix.h"
+#include "platform/internal/events_dir_posix.h"
+#include "platform/internal/handle_posix.h"
+
+namespace plat {
+
+// Named objects stay the owner's here (FIFO 0600 in a 0700 directory), so the
+// attributes carry nothing; they exist so that callers pass them as on Windows.
+struct SecurityAttributes {
+  bool ownerOnly;
+};
+
+const SecurityAttributes* OpenSecurityAttributes() {
+  static const SecurityAttributes open{true};
+  return &open;
+}
+
+namespace posix {
+namespace {
+
+struct NamedEventObject {
+  HandleObject base;
+  int fd;
+};
+
+void NamedPollTarget(HandleObject* object, int* fd, short* events) {
+  *fd = reinterpret_cast<NamedEventObject*>(object)->fd;
+  *events = POLLIN;
+}
+
+// Reads the FIFO empty; true when anything was in it. Two setters racing past
+// the emptiness check leave two bytes, which one take still counts as one.
+bool DrainFifo(int fd) {
+  char bytes[64];
+  bool any = false;
+  for (;;) {
+    ssize_t n = read(fd, bytes, sizeof bytes);
+    if (n > 0) {
+      any = true;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return any;
+    }
+  }
+}
+
+bool NamedTake(HandleObject* object) {
+  return DrainFifo(reinterpret_cast<NamedEventObject*>(object)->fd);
+}
+
+void NamedDestroy(HandleObject* object) {
+  auto* event = reinterpret_cast<NamedEventObject*>(object);
+  close(event->fd);
+  delete event;
+}
+
+const HandleOps kNamedEventOps = {NamedPollTarget, NamedTake, NamedDestroy};
+
+NamedEventObject* AsNamedEvent(Event handle) {
+  return ObjectOfKind<NamedEventObject>(handle, &kNamedEventOps);
+}
+
+int FailWith(uint32_t code, int fd = -1) {
+  if (fd >= 0) close(fd);
+  SetLastError(code);
+  return -1;
+}
+
+uint32_t OpenErrorCode(int error) {
+  return error == ENOMEM || error == EMFILE || error == ENFILE ? kErrorNotEnoughMemory
+                                                               : kErrorAccessDenied;
+}
+
+void LockFile(int fd, int operation) {
+  while (flock(fd, operation) != 0 && errno == EINTR) {
+  }
+}
+
+// Opens the FIFO, making it when missing. Runs under the directory lock, so the
+// test for being the first holder and taking the shared lock are one step.
+int OpenFifo(int dirFd, const std::string& file, bool* first) {
+  const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+  int fd = openat(dirFd, file.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    if (mkfifoat(dirFd, file.c_str(), 0600) != 0 && errno != EEXIST) {
+      return FailWith(OpenErrorCode(errno));
+    }
+    fd = openat(dirFd, file.c_str(), flags);
+  }
+  if (fd < 0) return FailWith(OpenErrorCode(errno));
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_uid != getuid()) {
+    return FailWith(kErrorAccessDenied, fd);
+  }
+  *first = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  LockFile(fd, LOCK_SH);
+  return fd;
+}
+
+}  // namespace
+
+Event CreateNamedEvent(const char* name, bool initiallySet) {
+  std::string dir;
+  if (!EventsDirectory(&dir)) return nullptr;
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    SetLastError(kErrorPathNotFound);
+    return nullptr;
+  }
+  LockFile(dirFd, LOCK_EX);
+  bool first = false;
+  int fd = OpenFifo(dirFd, ObjectFileName(name), &first);
+  close(dirFd);
+  if (fd < 0) return nullptr;
+  auto* event = new (std::nothrow) NamedEventObject{{&kNamedEventOps}, fd};
+  if (event == nullptr) {
+    close(fd);
+    SetLastError(kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  // As on Windows, the initial state counts only for the holder that creates it.
+  if (first && initiallySet) SetNamedEvent(ToHandle<Event>(&event->base));
+  SetLastError(first ? kErrorSuccess : kErrorAlreadyExists);
+  return ToHandle<Event>(&event->base);
+}
+
+bool IsNamedEvent(Event handle) {
+  return AsNamedEvent(handle) != nullptr;
+}
+
+bool SetNamedEvent(Event handle) {
+  NamedEventObject* event = AsNamedEvent(handle);
+  if (event == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  int pending = 0;
+  if (ioctl(event->fd, FIONREAD, &pending) != 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  if (pending > 0) return true;
+  const char one = 1;
+  // A full FIFO (EAGAIN) is still a set event.
+  return write(event->fd, &one, 1) == 1 || errno == EAGAIN;
+}
+
+bool ResetNamedEvent(Event handle) {
+  NamedEventObject* event = AsNamedEvent(handle);
+  if (event == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  DrainFifo(event->fd);
+  return true;
+}
+
+}  // namespace posix
+}  // namespace plat

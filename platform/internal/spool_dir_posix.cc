@@ -1,0 +1,203 @@
+#include "platform/internal/spool_dir_posix.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "platform/internal/spooler_seams.h"
+#include "platform/testing/spooler_for_testing.h"
+#include "platform/utf.h"
+
+namespace plat::spool {
+namespace posix {
+namespace {
+
+struct OverrideState {
+  std::mutex lock;
+  std::optional<std::string> choice;
+};
+OverrideState overrideState;
+
+std::atomic<uint64_t> printerFileReads{0};
+
+std::string SpoolerChoice() {
+  {
+    std::lock_guard<std::mutex> hold(overrideState.lock);
+    if (overrideState.choice) return *overrideState.choice;
+  }
+  const char* env = std::getenv("PELORIN_SPOOLER");
+  return env ? env : "";
+}
+
+uint32_t ParseNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  uint32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+void ApplyLine(std::string_view line, PrinterFile* printer, bool* named) {
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return;
+  std::string_view key = line.substr(0, equals);
+  std::string_view value = line.substr(equals + 1);
+  if (key == "name") {
+    printer->name = value;
+    *named = true;
+  } else if (key == "driver") {
+    printer->driver = value;
+  } else if (key == "port") {
+    printer->port = value;
+  } else if (key == "attributes") {
+    printer->attributes = ParseNumber(value);
+  } else if (key == "status") {
+    printer->status = ParseNumber(value);
+  } else if (key == "jobs") {
+    printer->jobs = ParseNumber(value);
+  } else if (value == "fail") {
+    if (key == "open") printer->openFails = true;
+    if (key == "getprinter") printer->getPrinterFails = true;
+    if (key == "notify") printer->notifyFails = true;
+  }
+}
+
+void StripLineEnd(std::string* line) {
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+}
+
+}  // namespace
+
+bool CurrentSpoolDirectory(std::string* dir) {
+  std::string choice = SpoolerChoice();
+  if (choice.rfind("dir:", 0) != 0 || choice.size() == 4) return false;
+  *dir = choice.substr(4);
+  return true;
+}
+
+bool ReadPrinterFile(const std::string& path, PrinterFile* printer) {
+  printerFileReads.fetch_add(1, std::memory_order_relaxed);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  PrinterFile read;
+  read.path = path;
+  bool named = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    StripLineEnd(&line);
+    ApplyLine(line, &read, &named);
+  }
+  if (!named) return false;
+  *printer = std::move(read);
+  return true;
+}
+
+bool IsPrinterFileName(const std::string& name) {
+  return name.size() > 8 && name.ends_with(".printer");
+}
+
+std::vector<std::string> ListPrinterFiles(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(dir) / "printers", error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    // Only finished files: a writer's temporary file has another ending.
+    if (IsPrinterFileName(name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<PrinterFile> ReadPrinters(const std::string& dir) {
+  std::vector<PrinterFile> printers;
+  for (const std::string& name : ListPrinterFiles(dir)) {
+    PrinterFile printer;
+    if (ReadPrinterFile(dir + "/printers/" + name, &printer))
+      printers.push_back(std::move(printer));
+  }
+  return printers;
+}
+
+bool ReadDefaultEntry(const std::string& dir, std::string* entry) {
+  std::ifstream in(dir + "/default", std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  StripLineEnd(&line);
+  *entry = std::move(line);
+  return true;
+}
+
+std::string Utf8ToAnsi(const std::string& text) {
+  std::string out;
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = NextUtf8CodePoint(text, &at);
+    size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(code), &state);
+    if (length == static_cast<size_t>(-1)) {
+      state = std::mbstate_t{};
+      out.push_back('?');
+    } else {
+      out.append(bytes, length);
+    }
+  }
+  return out;
+}
+
+std::string AnsiToUtf8(const std::string& text) {
+  std::string out;
+  std::mbstate_t state{};
+  for (size_t at = 0; at < text.size();) {
+    wchar_t wide = 0;
+    size_t length = std::mbrtowc(&wide, text.data() + at, text.size() - at, &state);
+    if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) {
+      state = std::mbstate_t{};
+      AppendUtf8(kReplacementCharacter, &out);
+      ++at;
+      continue;
+    }
+    AppendUtf8(static_cast<char32_t>(wide), &out);
+    at += length == 0 ? 1 : length;
+  }
+  return out;
+}
+
+}  // namespace posix
+
+uint64_t PrinterFileReadsForTesting() {
+  return posix::printerFileReads.load();
+}
+
+bool SetSpoolerOverrideForTesting(const char* choice) {
+  std::lock_guard<std::mutex> hold(posix::overrideState.lock);
+  if (choice == nullptr) {
+    posix::overrideState.choice.reset();
+  } else {
+    posix::overrideState.choice = choice;
+  }
+  return true;
+}
+
+namespace seams {
+void ResetPlatformSeams() {
+  SetSpoolerOverrideForTesting(nullptr);
+}
+}  // namespace seams
+
+}  // namespace plat::spool

@@ -1,0 +1,57 @@
+// Internal to the POSIX spooler: the spool directory chosen with
+// PELORIN_SPOOLER=dir:PATH, its printer files and its default entry.
+//
+//   PATH/printers/NAME.printer  one printer per file, in byte order of the file names
+//   PATH/default                the "windows" "device" profile entry (first line)
+//
+// A printer file holds UTF-8 lines key=value: name (required), driver, port,
+// attributes and status (decimal or 0x hexadecimal), jobs (decimal), and the
+// knobs open=fail, getprinter=fail, notify=fail. Unknown keys are ignored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::spool::posix {
+
+struct PrinterFile {
+  std::string path;  // the file it was read from
+  std::string name;  // UTF-8, as the texts below
+  std::string driver;
+  std::string port;
+  uint32_t attributes = 0;
+  uint32_t status = 0;
+  uint32_t jobs = 0;
+  bool openFails = false;
+  bool getPrinterFails = false;
+  bool notifyFails = false;
+};
+
+// The spool directory in use (the test override, else PELORIN_SPOOLER); false
+// when none is chosen.
+bool CurrentSpoolDirectory(std::string* dir);
+
+// The printers of dir in spooler order; files without a name are left out. A
+// missing directory has none.
+std::vector<PrinterFile> ReadPrinters(const std::string& dir);
+
+// The names of dir's printer files in spooler order.
+std::vector<std::string> ListPrinterFiles(const std::string& dir);
+
+// A name of a printer file (NAME.printer), not a writer's temporary file.
+bool IsPrinterFileName(const std::string& name);
+
+// Reads one printer file; false when it cannot be read or has no name.
+bool ReadPrinterFile(const std::string& path, PrinterFile* printer);
+
+// The first line of dir/default without its line end; false when there is no file.
+bool ReadDefaultEntry(const std::string& dir, std::string* entry);
+
+// Texts: the files are UTF-8 (wide texts convert with platform/utf.h); ANSI texts
+// the C library's multibyte encoding of the current LC_CTYPE locale. Malformed
+// input becomes U+FFFD, or '?' where the ANSI encoding cannot hold a character.
+std::string Utf8ToAnsi(const std::string& text);
+std::string AnsiToUtf8(const std::string& text);
+
+}  // namespace plat::spool::posix

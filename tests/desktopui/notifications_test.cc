@@ -1,0 +1,128 @@
+// Alerts from the server as dunst shows them: summary, body, urgency, the driver
+// icon on the screen, the links as actions, and RETRACT closing the notification.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "tests/desktopui/desktop_scenario.h"
+#include "tests/desktopui/screen.h"
+
+namespace desktoptest {
+namespace {
+
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+
+class DesktopUiNotifications : public DesktopScenario {
+ protected:
+  DesktopUiNotifications() { withWatcher = false; }
+};
+
+// Waits until the icon's colour covers at least `pixels` of the screen.
+bool WaitForColour(const Desktop& d, uint32_t colour, size_t pixels, Screen* screen) {
+  uint64_t deadline = plat::GetTickCount() + kDesktopWaitMs;
+  while (!ReadScreen(d.screenFile, screen) || CountColour(*screen, colour) < pixels) {
+    if (plat::GetTickCount() >= deadline) return false;
+    plat::Sleep(20);
+  }
+  return true;
+}
+
+// The whole screen, and the notification alone, for a person to look at.
+void KeepScreenshots(const Screen& screen, const std::string& name) {
+  std::filesystem::create_directories(SCREENSHOT_DIR);
+  std::string whole = std::string(SCREENSHOT_DIR) + "/" + name + "-screen.png";
+  std::string part = std::string(SCREENSHOT_DIR) + "/" + name + ".png";
+  int x, y, w, h;
+  Painted(screen, &x, &y, &w, &h);
+  const int margin = 8;
+  EXPECT_TRUE(WritePng(screen, whole));
+  EXPECT_TRUE(WritePng(Crop(screen, x - margin, y - margin, w + 2 * margin, h + 2 * margin), part));
+  std::cout << "screenshots: " << whole << " " << part << "\n";
+}
+
+TEST_F(DesktopUiNotifications, AnAlertIsShownWithItsIconAndLinksAndRetractClosesIt) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  ASSERT_TRUE(scenario::SendBytes(c,
+                                  "ALERT SHOW\r\nId=7\r\nSeverity=ERROR\r\nNotifyBy=POP-UP\r\n"
+                                  "PrinterName=Office\r\nDriverName=Laser 5\r\n"
+                                  "Caption=Paper jam in Office\r\n"
+                                  "ShortDescription=Tray 2 is jammed\r\n"
+                                  "LongDescription=Open door B & take out the sheet.\r\n"
+                                  "AlertURLText=What to do\r\n"
+                                  "AlertURL=http://127.0.0.1:5226/jam\r\n"
+                                  "OrderSuppliesURLText=Order paper\r\n"
+                                  "OrderSuppliesURL=http://127.0.0.1:5226/order\r\n"
+                                  "HelpURL=http://127.0.0.1:5226/help\r\n\r\n"));
+  AnswerIconRequest(c, "Laser 5");
+
+  auto shown = WaitForShown(desktop, 1, kDesktopWaitMs);
+  ASSERT_EQ(shown.size(), 1u) << Output(client);
+  EXPECT_EQ(shown[0].app, "Pelorin");
+  EXPECT_EQ(shown[0].summary, "Paper jam in Office");
+  // This dunst reads markup, so the module escaped the body.
+  EXPECT_EQ(shown[0].body, "Tray 2 is jammed\nOpen door B &amp; take out the sheet.");
+  EXPECT_EQ(shown[0].urgency, "CRITICAL");
+  EXPECT_EQ(DisplayedCount(desktop), 1);
+
+  // The driver icon is drawn: dunst scales the 16 pixels square to 32.
+  Screen screen;
+  EXPECT_TRUE(WaitForColour(desktop, IconColour("Laser 5"), 16 * 16, &screen))
+      << "the icon's colour covers " << CountColour(screen, IconColour("Laser 5")) << " pixels";
+  KeepScreenshots(screen, "alert");
+
+  std::vector<std::string> offered =
+      ChooseInContextMenu(desktop, "#Order paper (Paper jam in Office)");
+  EXPECT_THAT(offered, UnorderedElementsAre(StartsWith("#What to do (Paper jam in Office)"),
+                                            StartsWith("#Order paper (Paper jam in Office)"),
+                                            StartsWith("#http://127.0.0.1:5226/help (")));
+  EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
+            std::vector<std::string>{"http://127.0.0.1:5226/order"});
+
+  ASSERT_TRUE(scenario::SendBytes(c, "ALERT RETRACT\r\nId=7\r\n\r\n"));
+  EXPECT_TRUE(WaitForDisplayedCount(desktop, 0, kDesktopWaitMs)) << DisplayedCount(desktop);
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+}
+
+TEST_F(DesktopUiNotifications, SeveritiesBecomeUrgenciesAndAnAlertShownAgainIsReplaced) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  ASSERT_TRUE(scenario::SendBytes(c,
+                                  "ALERT SHOW\r\nId=1\r\nSeverity=WARNING\r\nCaption=Toner low\r\n"
+                                  "ShortDescription=Black toner: 10%\r\n\r\n"
+                                  "ALERT SHOW\r\nId=2\r\nSeverity=NOTIFICATION\r\n"
+                                  "PrinterName=Hall\r\nLongDescription=Ready again\r\n\r\n"
+                                  "ALERT SHOW\r\nId=3\r\nSeverity=MAINTENANCE\r\n"
+                                  "Caption=Service due\r\n\r\n"));
+  auto shown = WaitForShown(desktop, 3, kDesktopWaitMs);
+  ASSERT_EQ(shown.size(), 3u) << Output(client);
+  EXPECT_EQ(shown[0].summary, "Toner low");
+  EXPECT_EQ(shown[0].body, "Black toner: 10%");
+  EXPECT_EQ(shown[0].urgency, "NORMAL");
+  EXPECT_EQ(shown[1].summary, "Hall") << "no caption: the printer's name";
+  EXPECT_EQ(shown[1].body, "Ready again");
+  EXPECT_EQ(shown[1].urgency, "LOW");
+  EXPECT_EQ(shown[2].summary, "Service due");
+  EXPECT_EQ(shown[2].urgency, "NORMAL");
+
+  ASSERT_TRUE(scenario::SendBytes(c,
+                                  "ALERT SHOW\r\nId=1\r\nSeverity=ERROR\r\nCaption=Toner out\r\n"
+                                  "\r\nALERT RETRACT\r\nId=3\r\n\r\n"));
+  shown = WaitForShown(desktop, 4, kDesktopWaitMs);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[3].summary, "Toner out");
+  EXPECT_EQ(shown[3].urgency, "CRITICAL");
+  EXPECT_TRUE(WaitForDisplayedCount(desktop, 2, kDesktopWaitMs)) << DisplayedCount(desktop);
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  // At its end the alert UI closes what it showed.
+  EXPECT_TRUE(WaitForDisplayedCount(desktop, 0, kDesktopWaitMs)) << DisplayedCount(desktop);
+}
+
+}  // namespace
+}  // namespace desktoptest

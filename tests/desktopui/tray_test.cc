@@ -1,0 +1,142 @@
+// The tray icon as a StatusNotifierItem: registered with the watcher, the hover
+// text as its tooltip, the alerts' state as its icon, and its menu acting on the
+// alerts and on the alert UI; without a watcher the client runs without it.
+#include <gmock/gmock.h>
+
+#include "modules/statusd/replies.h"
+#include "platform/clock.h"
+#include "tests/desktopui/desktop_scenario.h"
+
+namespace desktoptest {
+namespace {
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+
+class DesktopUiTray : public DesktopScenario {
+ protected:
+  DesktopUiTray() {
+    withScreen = false;
+    withDunst = false;
+  }
+  std::string Icon(const std::string& item) {
+    std::string name;
+    StringProperty(desktop.probe, item, kItemPath, kItemInterface, "IconName", &name);
+    return name;
+  }
+  // Waits until the item's icon is the one named.
+  bool WaitForIcon(const std::string& item, const std::string& name) {
+    uint64_t deadline = plat::GetTickCount() + kDesktopWaitMs;
+    while (Icon(item) != name) {
+      if (plat::GetTickCount() >= deadline) return false;
+      plat::Sleep(20);
+    }
+    return true;
+  }
+  std::string Menu(const std::string& item) {
+    std::vector<MenuLine> lines;
+    if (!MenuLines(desktop.probe, item, &lines)) return "(no menu)";
+    std::string out;
+    for (const MenuLine& l : lines) {
+      out += std::to_string(l.id) + (l.separator ? "-" : ":" + l.label) +
+             (l.enabled ? "" : "(off)") + " ";
+    }
+    return out;
+  }
+};
+
+TEST_F(DesktopUiTray, TheItemShowsTheHoverTextAndItsMenuSwitchesTheAlerts) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  std::string item = RegisteredItem();
+  ASSERT_FALSE(item.empty()) << Output(client);
+  std::string title;
+  EXPECT_TRUE(ToolTipTitle(desktop.probe, item, &title));
+  EXPECT_EQ(title, "Pelorin \xE2\x80\x93 printer status");
+  EXPECT_EQ(Icon(item), "printer");
+  EXPECT_EQ(Menu(item),
+            "1:_Open printer status 2:Turn alerts _on(off) 3:Turn alerts o_ff 4- 5:E_xit ");
+
+  ASSERT_TRUE(scenario::SendBytes(c, "ALERTS_ON_OFF OFF\r\n"));
+  EXPECT_TRUE(WaitForIcon(item, "notifications-disabled")) << Icon(item);
+  EXPECT_EQ(Menu(item),
+            "1:_Open printer status 2:Turn alerts _on 3:Turn alerts o_ff(off) 4- 5:E_xit ");
+
+  // The user turns alerts on again: the server's page for it opens, the icon follows.
+  ASSERT_TRUE(ClickMenu(desktop.probe, item, 2));
+  EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
+            std::vector<std::string>{"http://127.0.0.1:5226/alerts/on"});
+  EXPECT_TRUE(WaitForIcon(item, "printer")) << Icon(item);
+  ASSERT_TRUE(ClickMenu(desktop.probe, item, 1));
+  EXPECT_EQ(WaitForOpened(desktop, 2, kDesktopWaitMs).back(), "http://127.0.0.1:5226/");
+
+  // Later tray texts replace the tooltip and the menu.
+  ASSERT_TRUE(scenario::SendBytes(c,
+                                  "SYSTRAY_TEXT\r\nHoverText=Two printers\r\n"
+                                  "MenuExit=&Quit\r\n\r\n"));
+  uint64_t deadline = plat::GetTickCount() + kDesktopWaitMs;
+  while (ToolTipTitle(desktop.probe, item, &title) && title != "Two printers" &&
+         plat::GetTickCount() < deadline) {
+    plat::Sleep(20);
+  }
+  EXPECT_EQ(title, "Two printers");
+  EXPECT_EQ(Menu(item), "5:_Quit ");
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+}
+
+TEST_F(DesktopUiTray, ExitInTheMenuEndsTheClientWithExitwUiAndKeepsTheChoice) {
+  UseSettings({scenario::Number("ExitwUI", 1)});
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  std::string item = RegisteredItem();
+  ASSERT_FALSE(item.empty()) << Output(client);
+
+  ASSERT_TRUE(ClickMenu(desktop.probe, item, 3));
+  EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
+            std::vector<std::string>{"http://127.0.0.1:5226/alerts/off"});
+  ASSERT_TRUE(ClickMenu(desktop.probe, item, 5));
+  EXPECT_TRUE(scenario::WaitPeerClosed(c, scenario::kWaitMs)) << "the client kept the connection";
+  scenario::CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  // The alert UI ended with alerts off: the client keeps that choice.
+  EXPECT_TRUE(WaitForRegistry("\"UIEnabled\"=dword:00000000"));
+}
+
+class DesktopUiNoWatcher : public DesktopScenario {
+ protected:
+  DesktopUiNoWatcher() { withWatcher = false; }
+};
+
+TEST_F(DesktopUiNoWatcher, TheClientRunsWithoutATrayAndSaysSoOnce) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  ASSERT_TRUE(scenario::SendBytes(c, "ALERT SHOW\r\nId=1\r\nCaption=First\r\n\r\n"));
+  ASSERT_EQ(WaitForShown(desktop, 1, kDesktopWaitMs).size(), 1u) << Output(client);
+
+  // The user ends the alert UI (the item is still served, only no host shows it)
+  // and the next tray texts start it again: the notice is not repeated.
+  std::string item = WaitForNameLike(desktop.probe, "org.kde.StatusNotifierItem-", kDesktopWaitMs);
+  ASSERT_FALSE(item.empty());
+  ASSERT_TRUE(ClickMenu(desktop.probe, item, 5));
+  uint64_t deadline = plat::GetTickCount() + kDesktopWaitMs;
+  while (WaitForOwner(desktop.probe, item, 0) && plat::GetTickCount() < deadline)
+    plat::Sleep(20);
+  ASSERT_TRUE(scenario::SendBytes(c, statusd::SysTrayTextReply()));
+  ASSERT_TRUE(scenario::SendBytes(c, "ALERT SHOW\r\nId=2\r\nCaption=Second\r\n\r\n"));
+  auto shown = WaitForShown(desktop, 2, kDesktopWaitMs);
+  ASSERT_EQ(shown.size(), 2u) << Output(client);
+  EXPECT_EQ(shown[1].summary, "Second");
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  std::string errors = plat::testing::ChildErrors(client);
+  size_t first = errors.find("running without a tray icon");
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find("running without a tray icon", first + 1), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace desktoptest
