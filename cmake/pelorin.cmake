@@ -29,6 +29,9 @@ function(pelorin_test_binary name dir)
     # would cost more than the cases themselves.
     add_test(NAME ${name} COMMAND ${name})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # The programs under test never reach the machine's own system bus (and its
+    # logind); the tests that want one start a private bus.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT
+                         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${PROJECT_BINARY_DIR}/no-system-bus")
   endif()
 endfunction()

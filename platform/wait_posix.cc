@@ -6,6 +6,7 @@
 
 #include "platform/event.h"
 #include "platform/internal/deadline.h"
+#include "platform/internal/events_dir_guard_posix.h"
 #include "platform/internal/handle_posix.h"
 #include "platform/internal/ready_group_posix.h"
 #include "platform/internal/wait_posix.h"
@@ -21,7 +22,8 @@ ReadyGroup* GroupOf(HandleObject* object) {
 }
 
 // One wait: the handles' objects, the groups among them, and the descriptors
-// polled (those of the objects outside groups, then the waiter's own).
+// polled: those of the objects outside groups, the waiter's own, and last the
+// events directory's guard, which any wait serves.
 struct WaitRound {
   std::vector<HandleObject*> objects;
   std::vector<ReadyGroup*> groups;
@@ -59,15 +61,19 @@ void FillDescriptors(WaitRound* round) {
     round->fds.push_back(fd);
   }
   if (round->waiterFd >= 0) round->fds.push_back({round->waiterFd, POLLIN, 0});
+  round->fds.push_back({posix::GuardDescriptor(), POLLIN, 0});
 }
 
 // Polls; false on a failure other than an interruption (which counts as nothing ready).
 bool Poll(WaitRound* round, int waitMs) {
   for (pollfd& fd : round->fds)
     fd.revents = 0;
-  if (poll(round->fds.data(), round->fds.size(), waitMs) >= 0 || errno == EINTR) return true;
-  SetLastError(kErrorInvalidHandle);
-  return false;
+  if (poll(round->fds.data(), round->fds.size(), waitMs) < 0 && errno != EINTR) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  if (round->fds.back().revents & POLLIN) posix::ServeGuard();
+  return true;
 }
 
 // kWaitObject0 with the lowest index that is ready and could be taken,

@@ -2,11 +2,15 @@
 // messages: its class, the window, the message loop of its thread, the default
 // window procedure, a message box, and a sender of messages for tests and tools.
 //
-// On POSIX a registered class holds a Unix stream socket in the events directory,
-// named as the named event "window." + class name would be. Each connection to it
-// writes one line "MESSAGE WPARAM LPARAM" in decimal and reads back the window
-// procedure's result as one decimal line. The message loop of the thread that made
-// the window accepts the connections and hands each to the procedure, one at a time.
+// On POSIX a class registered by a process holds Unix stream sockets in the events
+// directory: its own, "window." + class name + "@" + process id, and, while no other
+// process of the class has it, the common one, "window." + class name (each named
+// as the named event of that name would be). Each connection writes one line
+// "MESSAGE WPARAM LPARAM" in decimal and reads back the window procedure's result
+// as one decimal line. The message loop of the thread that made the window accepts
+// the connections and hands each to the procedure, one at a time. The loop also
+// hears systemd-logind on the system bus and hands its power and session notices
+// to every window of the thread as Windows' messages (platform/internal/logind_posix.h).
 #pragma once
 
 #include <cstdint>
@@ -54,11 +58,11 @@ constexpr uint32_t kErrorTimeout = 1460;
 Instance ProgramInstance();
 
 // RegisterClassA with CS_HREDRAW | CS_VREDRAW, the standard application icon and
-// arrow cursor, the white stock brush, no menu. False when the class exists; on
-// POSIX also when a live listener of another process holds the class's socket (a
-// socket file nobody listens on is replaced, any other file is left alone). A path
-// longer than a Unix socket address allows is reached through the directory's
-// descriptor (/proc/self/fd).
+// arrow cursor, the white stock brush, no menu. False when the class exists in
+// this process. On POSIX the common socket is left to a live listener of another
+// process (and taken over when its file goes); a socket file nobody listens on is
+// replaced, any other file is left alone. A path longer than a Unix socket address
+// allows is reached through the directory's descriptor (/proc/self/fd).
 bool RegisterWindowClass(const char* className, WindowProc procedure, Instance instance);
 // UnregisterClassA. Fails while a window of the class exists.
 bool UnregisterWindowClass(const char* className, Instance instance);
@@ -87,8 +91,8 @@ intptr_t DefaultWindowProc(Window window, uint32_t message, uintptr_t wParam, in
 int ShowMessageBox(const char* text, const char* caption, uint32_t style);
 
 // Sends a message to the window of the class, the way another program does
-// (FindWindowA and SendMessageTimeoutA on Windows), waiting at most timeoutMs for
-// the procedure's result. 0 on success; kErrorInvalidWindowHandle when there is no
+// (FindWindowA and SendMessageTimeoutA on Windows; on POSIX the common socket),
+// waiting at most timeoutMs for the procedure's result. 0 on success; kErrorInvalidWindowHandle when there is no
 // such window, kErrorTimeout when the answer did not come in time.
 uint32_t SendWindowMessage(const char* className, uint32_t message, uintptr_t wParam,
                            intptr_t lParam, intptr_t* result, uint32_t timeoutMs);

@@ -1,15 +1,12 @@
 #include "platform/window.h"
 
-#include <fcntl.h>
+#include <errno.h>
 #include <poll.h>
-#include <sys/file.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,39 +17,42 @@
 #include <vector>
 
 #include "platform/handle.h"
-#include "platform/internal/deadline.h"
-#include "platform/internal/events_dir_posix.h"
+#include "platform/internal/events_dir_guard_posix.h"
+#include "platform/internal/logind_posix.h"
+#include "platform/internal/window_line_posix.h"
 #include "platform/internal/window_socket_posix.h"
 
 namespace plat {
 
 // The object behind a Window.
 struct WindowObject {
-  int listenFd;  // the class's; the class outlives its window
+  int pollFd;  // the class's, over its listening sockets; the class outlives its window
   WindowProc procedure;
   std::string className;
+  std::string title;
 };
 
 namespace {
 
 constexpr uint32_t kErrorCannotFindClass = 1407;
-constexpr int kReadLineMs = 2000;  // a sender that never finishes its line
-constexpr size_t kMaxLine = 96;
 
 struct WindowClass {
-  WindowProc procedure;
-  int listenFd;
-  std::string path;
-  WindowObject* window;
+  WindowProc procedure = nullptr;
+  int pollFd = -1;
+  posix::ClassSocket own;     // this process's: window.CLASS@PID
+  posix::ClassSocket common;  // window.CLASS, while this process has it
+  WindowObject* window = nullptr;
 };
 
 struct WindowRegistry {
   std::mutex lock;
   std::map<std::string, std::unique_ptr<WindowClass>> classes;
+  bool exitHookSet = false;
 };
 
+// Lives to the end of the process: a watcher thread may still serve its window.
 WindowRegistry& Registry() {
-  static WindowRegistry registry;
+  static WindowRegistry& registry = *new WindowRegistry;
   return registry;
 }
 
@@ -64,132 +64,97 @@ struct ThreadLoop {
 };
 thread_local ThreadLoop threadLoop;
 
-// Connects without blocking: the descriptor, or -1 with errno.
-int ConnectUnix(const sockaddr_un& address) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
+bool IsThreadWindow(const WindowObject* window) {
+  const std::vector<WindowObject*>& windows = threadLoop.windows;
+  return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+void CloseClass(WindowClass* windowClass) {
+  posix::CloseClassSocket(&windowClass->own);
+  posix::CloseClassSocket(&windowClass->common);
+  if (windowClass->pollFd >= 0) close(windowClass->pollFd);
+}
+
+// At exit the sockets' files go, so that another process of the class can take
+// the common name; threads that still run keep their descriptors.
+void LeaveNamesAtExit() {
+  WindowRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  for (auto& [name, windowClass] : registry.classes) {
+    posix::LeaveName(&windowClass->own);
+    posix::LeaveName(&windowClass->common);
   }
-  return fd;
 }
 
-// A full backlog also means someone listens.
-bool SomeoneListens(const sockaddr_un& address) {
-  int fd = ConnectUnix(address);
-  if (fd >= 0) close(fd);
-  return fd >= 0 || errno == EAGAIN;
-}
-
-// Binds and listens on the class's socket, replacing a stale socket file. The
-// directory lock keeps two processes from both taking a stale file's place.
-int ClaimSocket(const std::string& dir, const std::string& path, const sockaddr_un& address) {
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0 || flock(dirFd, LOCK_EX) != 0) {
-    if (dirFd >= 0) close(dirFd);
-    SetLastError(kErrorAccessDenied);
-    return -1;
+// A class's sockets, this process's own one listening. Null with the last error.
+std::unique_ptr<WindowClass> OpenClass(const char* className, WindowProc procedure) {
+  auto windowClass = std::unique_ptr<WindowClass>(new (std::nothrow) WindowClass);
+  if (windowClass == nullptr) {
+    SetLastError(kErrorNotEnoughMemory);
+    return nullptr;
   }
-  int fd = -1;
-  struct stat info;
-  bool exists = lstat(path.c_str(), &info) == 0;
-  if (exists && (!S_ISSOCK(info.st_mode) || SomeoneListens(address))) {
-    SetLastError(kErrorClassAlreadyExists);
-  } else if (exists && unlink(path.c_str()) != 0) {
-    SetLastError(kErrorAccessDenied);
-  } else {
-    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-                    listen(fd, 16) != 0)) {
-      close(fd);
-      fd = -1;
-    }
-    if (fd < 0) SetLastError(kErrorAccessDenied);
+  windowClass->procedure = procedure;
+  windowClass->pollFd = epoll_create1(EPOLL_CLOEXEC);
+  if (windowClass->pollFd < 0) SetLastError(kErrorNotEnoughMemory);
+  // The common socket may be another process's.
+  bool opened =
+      windowClass->pollFd >= 0 &&
+      posix::OpenClassSocket(className, getpid(), windowClass->pollFd, &windowClass->own) &&
+      windowClass->own.held &&
+      posix::OpenClassSocket(className, 0, windowClass->pollFd, &windowClass->common);
+  if (!opened) {
+    CloseClass(windowClass.get());
+    return nullptr;
   }
-  flock(dirFd, LOCK_UN);
-  close(dirFd);
-  return fd;
+  return windowClass;
 }
 
-// One line up to its newline, within the time limit.
-bool ReadLine(int fd, std::string* line) {
-  int64_t deadline = posix::DeadlineAfter(kReadLineMs);
-  char buffer[kMaxLine];
-  while (line->size() < kMaxLine) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, posix::PollTimeout(deadline)) <= 0) return false;
-    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n <= 0) return false;
-    line->append(buffer, static_cast<size_t>(n));
-    size_t end = line->find('\n');
-    if (end != std::string::npos) {
-      line->resize(end);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool SendAll(int fd, const std::string& text, int64_t deadline) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, posix::PollTimeout(deadline)) <= 0) return false;
-  }
-  return true;
-}
-
-// "MESSAGE WPARAM LPARAM", each decimal; lParam may be negative.
-bool ParseMessage(const std::string& line, uint32_t* message, uintptr_t* wParam, intptr_t* lParam) {
-  const char* p = line.c_str();
-  char* end;
-  errno = 0;
-  unsigned long long m = strtoull(p, &end, 10);
-  if (end == p || m > 0xffffffffull) return false;
-  p = end;
-  unsigned long long w = strtoull(p, &end, 10);
-  if (end == p) return false;
-  p = end;
-  long long l = strtoll(p, &end, 10);
-  if (end == p || errno != 0) return false;
-  while (*end == ' ' || *end == '\r')
-    ++end;
-  if (*end != '\0') return false;
-  *message = static_cast<uint32_t>(m);
-  *wParam = static_cast<uintptr_t>(w);
-  *lParam = static_cast<intptr_t>(l);
-  return true;
-}
-
-void ServeConnection(WindowObject* window) {
-  int fd = accept4(window->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+void ServeConnection(WindowObject* window, int listenFd) {
+  int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
-  std::string line;
   uint32_t message;
   uintptr_t wParam;
   intptr_t lParam;
-  if (ReadLine(fd, &line) && ParseMessage(line, &message, &wParam, &lParam)) {
-    intptr_t result = window->procedure(window, message, wParam, lParam);
-    SendAll(fd, std::to_string(static_cast<long long>(result)) + "\n",
-            posix::DeadlineAfter(kReadLineMs));
-  }
+  if (posix::ReadMessageLine(fd, &message, &wParam, &lParam))
+    posix::WriteResultLine(fd, window->procedure(window, message, wParam, lParam));
   close(fd);
 }
 
-WindowObject* ThreadWindowWithFd(int fd) {
-  for (WindowObject* window : threadLoop.windows) {
-    if (window->listenFd == fd) return window;
+// The connections waiting on the window's sockets; a procedure may destroy it.
+void ServeWindow(WindowObject* window) {
+  epoll_event ready[2];
+  int n = epoll_wait(window->pollFd, ready, 2, 0);
+  for (int i = 0; i < n && !threadLoop.quit && IsThreadWindow(window); ++i)
+    ServeConnection(window, ready[i].data.fd);
+}
+
+// As Windows sends power messages to every top-level window.
+void Broadcast(const posix::PowerNotice& notice) {
+  const std::vector<WindowObject*> windows = threadLoop.windows;
+  for (WindowObject* window : windows) {
+    if (threadLoop.quit) return;
+    if (IsThreadWindow(window))
+      window->procedure(window, notice.message, notice.wParam, notice.lParam);
   }
+}
+
+posix::LogindWatch* OpenThreadLogindWatch() {
+  if (threadLoop.windows.empty()) return nullptr;
+  return posix::OpenLogindWatch(program_invocation_short_name,
+                                threadLoop.windows.front()->title.c_str());
+}
+
+// Gives the watch, or null once it has ended.
+posix::LogindWatch* ServeLogindNotices(posix::LogindWatch* logind) {
+  std::vector<posix::PowerNotice> notices;
+  bool alive = posix::ServeLogind(logind, &notices);
+  for (const posix::PowerNotice& notice : notices) {
+    if (threadLoop.quit) break;
+    Broadcast(notice);
+    posix::LogindNoticeAnswered(logind, notice);
+  }
+  if (alive) return logind;
+  posix::CloseLogindWatch(logind);
   return nullptr;
 }
 
@@ -201,11 +166,8 @@ Instance ProgramInstance() {
 }
 
 bool RegisterWindowClass(const char* className, WindowProc procedure, Instance) {
-  std::string dir;
-  std::string path;
-  sockaddr_un address;
-  if (procedure == nullptr || !posix::WindowSocketAddress(className, &dir, &path, &address)) {
-    if (procedure == nullptr) SetLastError(kErrorInvalidParameter);
+  if (className == nullptr || procedure == nullptr) {
+    SetLastError(kErrorInvalidParameter);
     return false;
   }
   WindowRegistry& registry = Registry();
@@ -214,17 +176,10 @@ bool RegisterWindowClass(const char* className, WindowProc procedure, Instance) 
     SetLastError(kErrorClassAlreadyExists);
     return false;
   }
-  int fd = ClaimSocket(dir, path, address);
-  if (fd < 0) return false;
-  auto windowClass =
-      std::unique_ptr<WindowClass>(new (std::nothrow) WindowClass{procedure, fd, path, nullptr});
-  if (windowClass == nullptr) {
-    unlink(path.c_str());
-    close(fd);
-    SetLastError(kErrorNotEnoughMemory);
-    return false;
-  }
+  std::unique_ptr<WindowClass> windowClass = OpenClass(className, procedure);
+  if (windowClass == nullptr) return false;
   registry.classes[className] = std::move(windowClass);
+  if (!registry.exitHookSet) registry.exitHookSet = atexit(LeaveNamesAtExit) == 0;
   return true;
 }
 
@@ -240,13 +195,12 @@ bool UnregisterWindowClass(const char* className, Instance) {
     SetLastError(kErrorClassHasWindows);
     return false;
   }
-  unlink(it->second->path.c_str());
-  close(it->second->listenFd);
+  CloseClass(it->second.get());
   registry.classes.erase(it);
   return true;
 }
 
-Window NewTopWindow(const char* className, const char*, Instance) {
+Window NewTopWindow(const char* className, const char* title, Instance) {
   WindowRegistry& registry = Registry();
   std::lock_guard<std::mutex> hold(registry.lock);
   auto it = className ? registry.classes.find(className) : registry.classes.end();
@@ -259,8 +213,8 @@ Window NewTopWindow(const char* className, const char*, Instance) {
     SetLastError(kErrorClassHasWindows);
     return nullptr;
   }
-  auto* window = new (std::nothrow)
-      WindowObject{windowClass->listenFd, windowClass->procedure, std::string(className)};
+  auto* window = new (std::nothrow) WindowObject{windowClass->pollFd, windowClass->procedure,
+                                                 std::string(className), title ? title : ""};
   if (window == nullptr) {
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
@@ -291,23 +245,32 @@ bool DestroyTopWindow(Window handle) {
   return true;
 }
 
+// Polls the windows' sockets, the events directory's guard and, while the loop
+// runs, logind on the system bus.
 uintptr_t RunMessageLoop() {
+  posix::LogindWatch* logind = OpenThreadLogindWatch();
   std::vector<pollfd> fds;
+  std::vector<WindowObject*> polled;
   while (!threadLoop.quit) {
+    polled = threadLoop.windows;
     fds.clear();
-    for (WindowObject* window : threadLoop.windows)
-      fds.push_back({window->listenFd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    for (WindowObject* window : polled)
+      fds.push_back({window->pollFd, POLLIN, 0});
+    fds.push_back({posix::GuardDescriptor(), POLLIN, 0});
+    int timeoutMs = -1;
+    fds.push_back(logind ? posix::LogindPollTarget(logind, &timeoutMs) : pollfd{-1, 0, 0});
+    if (poll(fds.data(), fds.size(), timeoutMs) < 0) {
       if (errno == EINTR) continue;
+      posix::CloseLogindWatch(logind);
       return 0;
     }
-    for (const pollfd& p : fds) {
-      if (threadLoop.quit) break;
-      // A procedure may have destroyed a window of this round.
-      WindowObject* window = (p.revents & POLLIN) ? ThreadWindowWithFd(p.fd) : nullptr;
-      if (window != nullptr) ServeConnection(window);
+    for (size_t i = 0; i < polled.size() && !threadLoop.quit; ++i) {
+      if ((fds[i].revents & POLLIN) && IsThreadWindow(polled[i])) ServeWindow(polled[i]);
     }
+    if (fds[polled.size()].revents & POLLIN) posix::ServeGuard();
+    if (logind != nullptr && !threadLoop.quit) logind = ServeLogindNotices(logind);
   }
+  posix::CloseLogindWatch(logind);
   threadLoop.quit = false;
   return threadLoop.exitCode;
 }
@@ -329,50 +292,9 @@ int ShowMessageBox(const char* text, const char* caption, uint32_t) {
 
 uint32_t SendWindowMessage(const char* className, uint32_t message, uintptr_t wParam,
                            intptr_t lParam, intptr_t* result, uint32_t timeoutMs) {
-  std::string dir;
-  std::string path;
-  sockaddr_un address;
-  if (!posix::WindowSocketAddress(className, &dir, &path, &address)) {
-    return kErrorInvalidWindowHandle;
-  }
-  const int64_t deadline = posix::DeadlineAfter(timeoutMs);
-  int fd;
-  // A full backlog takes no connection until the window's thread accepts one.
-  while ((fd = ConnectUnix(address)) < 0 && errno == EAGAIN) {
-    if (posix::DeadlinePassed(deadline)) return kErrorTimeout;
-    poll(nullptr, 0, 10);
-  }
-  if (fd < 0) return kErrorInvalidWindowHandle;
-  std::string line = std::to_string(message) + " " +
-                     std::to_string(static_cast<unsigned long long>(wParam)) + " " +
-                     std::to_string(static_cast<long long>(lParam)) + "\n";
-  uint32_t status = kErrorTimeout;
-  std::string answer;
-  if (SendAll(fd, line, deadline)) {
-    char buffer[32];
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      int ready = poll(&p, 1, posix::PollTimeout(deadline));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      // Closed without an answer: the window went away or refused the line.
-      if (n <= 0 || answer.size() > kMaxLine) {
-        status = kErrorInvalidWindowHandle;
-        break;
-      }
-      answer.append(buffer, static_cast<size_t>(n));
-      if (answer.find('\n') != std::string::npos) {
-        status = 0;
-        break;
-      }
-    }
-  }
-  close(fd);
-  if (status == 0 && result != nullptr)
-    *result = static_cast<intptr_t>(strtoll(answer.c_str(), nullptr, 10));
-  return status;
+  posix::WindowSocketName name;
+  if (!posix::WindowSocketAddress(className, 0, &name)) return kErrorInvalidWindowHandle;
+  return posix::ExchangeMessageLine(name.address, message, wParam, lParam, result, timeoutMs);
 }
 
 }  // namespace plat

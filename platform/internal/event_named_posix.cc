@@ -2,6 +2,8 @@
 // FIFO open read-write, so a byte written into it (the event set) lives while
 // any holder has it open and is gone with the last one. Every holder also keeps
 // a shared flock on it, which tells a creator whether it is the first holder.
+// A FIFO removed while held is made again (see events_dir_guard_posix.h), and
+// the holder moves over to it.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -15,6 +17,7 @@
 
 #include "platform/event.h"
 #include "platform/internal/event_posix.h"
+#include "platform/internal/events_dir_guard_posix.h"
 #include "platform/internal/events_dir_posix.h"
 #include "platform/internal/handle_posix.h"
 
@@ -36,7 +39,8 @@ namespace {
 
 struct NamedEventObject {
   HandleObject base;
-  int fd;
+  int fd;  // stays the same number when the FIFO is made again
+  GuardedFile file;
 };
 
 void NamedPollTarget(HandleObject* object, int* fd, short* events) {
@@ -67,6 +71,7 @@ bool NamedTake(HandleObject* object) {
 
 void NamedDestroy(HandleObject* object) {
   auto* event = reinterpret_cast<NamedEventObject*>(object);
+  UnguardFile(&event->file);
   close(event->fd);
   delete event;
 }
@@ -114,29 +119,73 @@ int OpenFifo(int dirFd, const std::string& file, bool* first) {
   return fd;
 }
 
+int OpenFifoIn(const std::string& dir, const std::string& file, bool* first) {
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return FailWith(kErrorPathNotFound);
+  LockFile(dirFd, LOCK_EX);
+  int fd = OpenFifo(dirFd, file, first);
+  close(dirFd);
+  return fd;
+}
+
+bool SetFifo(int fd) {
+  int pending = 0;
+  if (ioctl(fd, FIONREAD, &pending) != 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  if (pending > 0) return true;
+  const char one = 1;
+  // A full FIFO (EAGAIN) is still a set event.
+  return write(fd, &one, 1) == 1 || errno == EAGAIN;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The holder joins the FIFO now at the name (another holder may have made it
+// first), keeping its descriptor's number, and carries a set state over.
+void RestoreFifo(void* owner) {
+  auto* event = static_cast<NamedEventObject*>(owner);
+  const std::string path = event->file.directory + "/" + event->file.name;
+  struct stat onDisk, held;
+  if (lstat(path.c_str(), &onDisk) == 0 && fstat(event->fd, &held) == 0 && SameFile(onDisk, held)) {
+    return;
+  }
+  bool first = false;
+  int fd = OpenFifoIn(event->file.directory, event->file.name, &first);
+  if (fd < 0) return;
+  // A set that lands on the old FIFO before the switch is still seen here.
+  int left = dup(event->fd);
+  bool moved = dup3(fd, event->fd, O_CLOEXEC) >= 0;
+  close(fd);
+  if (left < 0) return;
+  int pending = 0;
+  if (moved && ioctl(left, FIONREAD, &pending) == 0 && pending > 0) SetFifo(event->fd);
+  close(left);
+}
+
 }  // namespace
 
 Event CreateNamedEvent(const char* name, bool initiallySet) {
   std::string dir;
   if (!EventsDirectory(&dir)) return nullptr;
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) {
-    SetLastError(kErrorPathNotFound);
-    return nullptr;
-  }
-  LockFile(dirFd, LOCK_EX);
+  const std::string file = ObjectFileName(name);
   bool first = false;
-  int fd = OpenFifo(dirFd, ObjectFileName(name), &first);
-  close(dirFd);
+  int fd = OpenFifoIn(dir, file, &first);
   if (fd < 0) return nullptr;
-  auto* event = new (std::nothrow) NamedEventObject{{&kNamedEventOps}, fd};
+  auto* event = new (std::nothrow)
+      NamedEventObject{{&kNamedEventOps}, fd, GuardedFile{dir, file, RestoreFifo, nullptr}};
   if (event == nullptr) {
     close(fd);
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
+  event->file.owner = event;
+  GuardFile(&event->file);
   // As on Windows, the initial state counts only for the holder that creates it.
-  if (first && initiallySet) SetNamedEvent(ToHandle<Event>(&event->base));
+  if (first && initiallySet) SetFifo(fd);
   SetLastError(first ? kErrorSuccess : kErrorAlreadyExists);
   return ToHandle<Event>(&event->base);
 }
@@ -151,15 +200,7 @@ bool SetNamedEvent(Event handle) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  int pending = 0;
-  if (ioctl(event->fd, FIONREAD, &pending) != 0) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  if (pending > 0) return true;
-  const char one = 1;
-  // A full FIFO (EAGAIN) is still a set event.
-  return write(event->fd, &one, 1) == 1 || errno == EAGAIN;
+  return SetFifo(event->fd);
 }
 
 bool ResetNamedEvent(Event handle) {

@@ -45,12 +45,16 @@ bool EventsDirectory(std::string* path) {
   } else {
     *path = "/tmp/pelorin-events-" + std::to_string(getuid());
   }
-  if (mkdir(path->c_str(), 0700) != 0 && errno != EEXIST) {
+  return MakeEventsDirectory(*path);
+}
+
+bool MakeEventsDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     SetLastError(kErrorPathNotFound);
     return false;
   }
   struct stat info;
-  if (lstat(path->c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
+  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
     SetLastError(kErrorAccessDenied);
     return false;
   }

@@ -26,6 +26,8 @@ bool WaitChild(Child* child, uint32_t timeoutMs);
 void KillChild(Child* child);
 // The exit code once ended, else -1.
 int ChildExitCode(Child* child);
+// The child's process id.
+int ChildProcessId(const Child* child);
 // What the child has written so far.
 std::string ChildOutput(Child* child);
 std::string ChildErrors(Child* child);

@@ -121,6 +121,10 @@ int ChildExitCode(Child* child) {
   return child->ended ? child->exitCode : -1;
 }
 
+int ChildProcessId(const Child* child) {
+  return static_cast<int>(child->pid);
+}
+
 ChildStreams& StreamsOf(Child* child) {
   return child->streams;
 }

@@ -120,6 +120,10 @@ int ChildExitCode(Child* child) {
   return child->ended ? child->exitCode : -1;
 }
 
+int ChildProcessId(const Child* child) {
+  return static_cast<int>(GetProcessId(child->process));
+}
+
 ChildStreams& StreamsOf(Child* child) {
   return child->streams;
 }

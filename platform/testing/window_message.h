@@ -15,6 +15,12 @@ namespace plat::testing {
 bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t wParam,
                        intptr_t lParam, intptr_t* result, uint32_t timeoutMs);
 
+// POSIX only: the window of the class in one process, at its own socket
+// (processId 0: the class's common one, as SendWindowMessage).
+bool SendProcessWindowMessage(const std::string& className, int processId, uint32_t message,
+                              uintptr_t wParam, intptr_t lParam, intptr_t* result,
+                              uint32_t timeoutMs);
+
 // True once a window of the class can be reached, false when the time ran out.
 bool WaitForWindow(const std::string& className, uint32_t timeoutMs);
 

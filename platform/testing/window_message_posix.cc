@@ -19,9 +19,13 @@
 namespace plat::testing {
 namespace {
 
-bool SocketPath(const std::string& className, std::string* path, sockaddr_un* address) {
-  std::string dir;
-  return plat::posix::WindowSocketAddress(className.c_str(), &dir, path, address);
+bool SocketPath(const std::string& className, int processId, std::string* path,
+                sockaddr_un* address) {
+  plat::posix::WindowSocketName name;
+  if (!plat::posix::WindowSocketAddress(className.c_str(), processId, &name)) return false;
+  *path = name.path;
+  *address = name.address;
+  return true;
 }
 
 int ConnectTo(const sockaddr_un& address) {
@@ -66,10 +70,16 @@ bool ReadLine(int fd, uint64_t deadline, std::string* line) {
 
 bool SendWindowMessage(const std::string& className, uint32_t message, uintptr_t wParam,
                        intptr_t lParam, intptr_t* result, uint32_t timeoutMs) {
+  return SendProcessWindowMessage(className, 0, message, wParam, lParam, result, timeoutMs);
+}
+
+bool SendProcessWindowMessage(const std::string& className, int processId, uint32_t message,
+                              uintptr_t wParam, intptr_t lParam, intptr_t* result,
+                              uint32_t timeoutMs) {
   uint64_t deadline = GetTickCount() + timeoutMs;
   std::string path;
   sockaddr_un address;
-  if (!SocketPath(className, &path, &address)) return false;
+  if (!SocketPath(className, processId, &path, &address)) return false;
   int fd = ConnectTo(address);
   if (fd < 0) return false;
   char request[96];
@@ -90,7 +100,7 @@ bool WaitForWindow(const std::string& className, uint32_t timeoutMs) {
   uint64_t deadline = GetTickCount() + timeoutMs;
   std::string path;
   sockaddr_un address;
-  if (!SocketPath(className, &path, &address)) return false;
+  if (!SocketPath(className, 0, &path, &address)) return false;
   while (true) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;

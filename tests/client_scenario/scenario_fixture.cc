@@ -1,5 +1,8 @@
 #include "tests/client_scenario/scenario_fixture.h"
 
+#include "platform/testing/events_dir_for_testing.h"
+#include "platform/testing/window_message.h"
+
 namespace scenario {
 namespace pt = plat::testing;
 
@@ -77,6 +80,38 @@ int ClientScenario::WaitExit(pt::Child* child, uint32_t timeoutMs) {
 std::string ClientScenario::Output(pt::Child* child) {
   if (child == nullptr) return "(no child)";
   return "stdout:\n" + pt::ChildOutput(child) + "\nstderr:\n" + pt::ChildErrors(child);
+}
+
+void WindowScenario::SetUp() {
+  ClientScenario::SetUp();
+  plat::posix::SetEventsDirectoryForTesting(world.eventsDir);
+}
+
+void WindowScenario::TearDown() {
+  ClientScenario::TearDown();
+  pt::StopSystemBus(bus);
+  bus = nullptr;
+  plat::posix::SetEventsDirectoryForTesting("");
+}
+
+void WindowScenario::UseSystemBus(bool withLogind) {
+  std::string failure;
+  bus = pt::StartSystemBus(world.dir, withLogind, &failure);
+  ASSERT_NE(bus, nullptr) << failure;
+  world.extraEnvironment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + pt::SystemBusAddress(bus));
+}
+
+bool WindowScenario::WaitForOwnWindow(pt::Child* child, uint32_t timeoutMs) {
+  std::string file =
+      std::string("window.") + kWindowClass + "@" + std::to_string(pt::ChildProcessId(child));
+  return pt::WaitForFile(world.eventsDir + "/" + file, timeoutMs);
+}
+
+intptr_t WindowScenario::SendToWindowOf(pt::Child* child, uint32_t message, uintptr_t wParam) {
+  intptr_t result = -999;
+  pt::SendProcessWindowMessage(kWindowClass, pt::ChildProcessId(child), message, wParam, 0, &result,
+                               kWaitMs);
+  return result;
 }
 
 }  // namespace scenario

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/testing/child.h"
 #include "platform/testing/scratch.h"
+#include "platform/testing/system_bus.h"
 #include "tests/client_scenario/client_world.h"
 #include "tests/client_scenario/scripted_server.h"
 
@@ -44,6 +45,26 @@ class ClientScenario : public ::testing::Test {
   Listener server;
   std::vector<Setting> settings;
   std::vector<plat::testing::Child*> children;
+};
+
+// Scenarios that reach the clients' hidden windows in the world's events
+// directory, and may give the clients a private system bus.
+class WindowScenario : public ClientScenario {
+ protected:
+  static constexpr const char* kWindowClass = "SystemCleanup";
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // A system bus for the clients started from now on, with the logind stand-in
+  // when asked.
+  void UseSystemBus(bool withLogind);
+  // True once the client's own window socket (window.SystemCleanup@PID) is there.
+  bool WaitForOwnWindow(plat::testing::Child* child, uint32_t timeoutMs = kWaitMs);
+  // Sends a message to the client's own window: its result, or -999.
+  intptr_t SendToWindowOf(plat::testing::Child* child, uint32_t message, uintptr_t wParam);
+
+  plat::testing::SystemBus* bus = nullptr;
 };
 
 }  // namespace scenario

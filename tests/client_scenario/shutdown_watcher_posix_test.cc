@@ -2,7 +2,6 @@
 // on the connection.
 #include <future>
 
-#include "platform/testing/events_dir_for_testing.h"
 #include "platform/testing/window_message.h"
 #include "tests/client_scenario/scenario_fixture.h"
 
@@ -13,17 +12,7 @@ constexpr uint32_t kPowerBroadcast = 0x218;
 constexpr uint32_t kQueryEndSession = 0x11;
 const char* const kClass = "SystemCleanup";
 
-class ShutdownWatcher : public ClientScenario {
- protected:
-  void SetUp() override {
-    ClientScenario::SetUp();
-    plat::posix::SetEventsDirectoryForTesting(world.eventsDir);
-  }
-  void TearDown() override {
-    plat::posix::SetEventsDirectoryForTesting("");
-    ClientScenario::TearDown();
-  }
-};
+using ShutdownWatcher = WindowScenario;
 
 struct PowerCase {
   uintptr_t wParam;

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/event.h"
 #include "platform/internal/events_dir_posix.h"
 #include "platform/testing/events_dir_for_testing.h"
+#include "platform/testing/scratch.h"
 #include "platform/thread.h"
 #include "tests/platform/test_names.h"
 
@@ -172,6 +174,46 @@ TEST(NamedEventPosix, AFileInTheWayThatIsNoFifoIsRefused) {
   EXPECT_EQ(plat::GetLastError(), plat::kErrorAccessDenied);
   fs::remove(EventsDir() / "plain-file");
   fs::remove(EventsDir() / "probe");
+}
+
+// A removed directory comes back with the FIFOs of the events still held: the
+// holder makes them again, or joins the one a later opener made first, keeping
+// a set it had.
+TEST(NamedEventPosix, AHeldEventOutlivesTheRemovalOfItsDirectory) {
+  constexpr uint32_t kBoundMs = 5000;
+  const fs::path dir = environment->root_ / "removed";
+  plat::posix::SetEventsDirectoryForTesting(dir.string());
+  const std::string name = testnames::Unique("held");
+  const fs::path fifo = dir / plat::posix::ObjectFileName(name);
+  plat::Event held = plat::NewEvent(name.c_str(), false);
+  ASSERT_NE(held, nullptr);
+
+  fs::remove_all(dir);  // throws if anything came back before the directory went
+  uint32_t heldWait = plat::kWaitFailed;
+  std::thread waiter([&] { heldWait = plat::WaitForSingleObject(held, kBoundMs); });
+  EXPECT_TRUE(plat::testing::WaitForFile(fifo.string(), kBoundMs))
+      << "the holder did not make its FIFO again";
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+  plat::Event opener = plat::NewEvent(name.c_str(), false);
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorAlreadyExists);
+  plat::SetEvent(opener);
+  waiter.join();
+  EXPECT_EQ(heldWait, plat::kWaitObject0);
+  plat::CloseHandle(opener);
+
+  // Now the other way round: a later opener makes the FIFO before the holder.
+  plat::SetEvent(held);
+  fs::remove_all(dir);
+  plat::Event later = plat::NewEvent(name.c_str(), false);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(plat::WaitForSingleObject(later, kBoundMs), plat::kWaitObject0) << "the set was lost";
+  plat::SetEvent(later);
+  EXPECT_EQ(plat::WaitForSingleObject(held, kBoundMs), plat::kWaitObject0);
+
+  plat::CloseHandle(held);
+  plat::CloseHandle(later);
+  plat::posix::SetEventsDirectoryForTesting(EventsDir().string());
 }
 
 }  // namespace
