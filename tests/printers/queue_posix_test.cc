@@ -8,6 +8,7 @@
 
 #include "client/app/printer_reports.h"
 #include "platform/event.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/printers/printers_fixture_posix.h"
 #include "tests/printers/socket_pair.h"
 
@@ -248,6 +249,29 @@ TEST_F(QueueTest, NoPrinterWaitsBehindSteadyWakesOfAnother) {
   EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
   // Busy's wake still to come ends at once rather than after its 500 ms.
   plat::SetEvent(endDoc.get());
+}
+
+// The PRINTERS and QUEUE passes of an opening, with the list each builds and
+// the watch of every printer, read each printer file once while none changes;
+// a change of one printer reads that file once more.
+TEST_F(QueueTest, TheOpeningReadsEachPrinterFileOnce) {
+  constexpr uint64_t kCount = 20;
+  for (uint64_t i = 0; i < kCount; ++i) {
+    std::string name = "P" + std::to_string(10 + i);
+    WritePrinter(name, name, "LPT1:");
+  }
+  uint64_t start = plat::spool::PrinterFileReadsForTesting();
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 0);
+  EXPECT_EQ(pelorin::ReportQueues(pair.client(), nullptr), 0);
+  EXPECT_EQ(QueueMessages(pair.Drain()).size(), kCount);
+  EXPECT_EQ(plat::spool::PrinterFileReadsForTesting() - start, kCount);
+
+  WritePrinter("P17", "P17", "LPT1:", "status=0x400\n");
+  ASSERT_TRUE(WaitQueueChange(5000));
+  EXPECT_EQ(Utf8(pelorin::TakeQueueChange().printerName), "P17");
+  EXPECT_EQ(plat::spool::PrinterFileReadsForTesting() - start, kCount + 1);
 }
 
 TEST_F(QueueTest, FiveHundredPrinters) {
