@@ -117,7 +117,7 @@ run_installed_client() {
   local port
   port=$(sed -n 's/^== listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$run/statusd.log" | head -n 1)
   (cd "$run/cwd" && exec env -u LD_LIBRARY_PATH PELORIN_REGISTRY="$run/registry.reg" \
-    PELORIN_EVENTS_DIR="$run/events" timeout 30 "$prefix/bin/Pelorin" "127.0.0.1:$port" \
+    PELORIN_SPOOLER="dir:$run/spool" PELORIN_EVENTS_DIR="$run/events" timeout 30 "$prefix/bin/Pelorin" "127.0.0.1:$port" \
     </dev/null >"$run/pelorin.log" 2>&1) &
   client=$!
   PIDS="$server $client"

@@ -6,6 +6,7 @@
 
 #include "platform/com.h"
 #include "platform/internal/port_classify.h"
+#include "platform/internal/port_resolve.h"
 
 namespace plat::com {
 namespace {
@@ -50,6 +51,10 @@ HResult PLAT_STDCALL ClassifyPort(void* self, const char16_t* /*printerName*/,
                                   const char16_t* portName, uint32_t* kind, uint32_t* other) {
   if (portName == nullptr || kind == nullptr || other == nullptr) return kBadPointer;
   PortClass found = ClassifyPortName(portName);
+  if (found.kind == 0) {
+    std::u16string resolved = SpoolerResolvedPortName(portName);
+    if (!resolved.empty()) found = ClassifyPortName(resolved);
+  }
   *kind = found.kind;
   *other = 0;
   Self(self)->last = std::move(found);

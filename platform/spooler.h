@@ -2,10 +2,21 @@
 // change notifications, and the profile entry that names the default printer.
 //
 // Windows: the system spooler (winspool). POSIX: chosen by PELORIN_SPOOLER, read
-// at every call: "dir:PATH" is the spool directory (platform/spool_dir_posix.h).
-// The system's CUPS ("cups") is not offered yet: with PELORIN_SPOOLER unset or any
-// other value, enumeration succeeds with no printers, every open fails with
-// ERROR_INVALID_PRINTER_NAME and the profile entry is missing.
+// at every call: "dir:PATH" is the spool directory
+// (platform/internal/spool_dir_posix.h); "cups", empty or unset the system's CUPS
+// through libcups, with the scheduler every CUPS client of this user talks to
+// (CUPS_SERVER, client.conf, the local socket). With any other value enumeration
+// succeeds with no printers, every open fails with ERROR_INVALID_PRINTER_NAME and
+// the profile entry is missing.
+//
+// CUPS: every queue in the scheduler's order, its name, the driver from
+// printer-make-and-model, the device URI as the port name, 0x8 for a shared
+// queue, 0x4 for the default destination (the user's, else the scheduler's),
+// printer-state stopped as paused, processing as printing, queued-job-count as
+// the job count. The default's profile entry is "NAME,winspool,DEVICE-URI". A
+// scheduler that cannot be reached lists no printers; opening and re-reading a
+// printer then fail with RPC_S_SERVER_UNAVAILABLE. Change notifications:
+// platform/internal/cups_watch_posix.h.
 //
 // Include this header before <windows.h>: the constants carry the Windows names,
 // which that header defines as macros.
@@ -26,6 +37,7 @@ constexpr uint32_t PRINTER_STATUS_PRINTING = 0x400;
 constexpr uint32_t PRINTER_CHANGE_ALL = 0x7777FFFF;
 
 constexpr uint32_t kErrorInvalidLevel = 124;
+constexpr uint32_t kErrorRpcServerUnavailable = 1722;
 
 // The level-2 printer record, laid out as the system's, with UTF-16 texts.
 struct PrinterInfo2W {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/change_notice_posix.h"
+#include "platform/internal/cups_client_posix.h"
+#include "platform/internal/cups_watch_posix.h"
 #include "platform/internal/spool_cache_posix.h"
 #include "platform/internal/spool_dir_posix.h"
 #include "platform/internal/spool_watch_posix.h"
@@ -16,14 +19,16 @@
 namespace plat::spool {
 
 struct PrinterObject {
-  std::string dir;
-  std::string name;  // UTF-8, as in its file
-  std::string file;  // the file of printers/ it was last found in
+  posix::SpoolerKind kind;
+  std::string dir;   // the spool directory's
+  std::string name;  // UTF-8
+  std::string path;  // the spool directory's: where it was last found
 };
 
 namespace {
 
-using posix::PrinterFile;
+using posix::PrinterEntry;
+using posix::SpoolerKind;
 
 constexpr uint32_t kErrorNotSupported = 50;
 
@@ -47,13 +52,13 @@ struct RecordTexts {
 // that every unused text field points to, then each record's own texts.
 template <typename Info, typename Char>
 struct Packing {
-  std::vector<const PrinterFile*> printers;
+  std::vector<const PrinterEntry*> printers;
   std::vector<RecordTexts<Char>> texts;
   size_t size = 0;
 
-  void Measure(const std::vector<PrinterFile>& from) {
+  void Measure(const std::vector<PrinterEntry>& from) {
     size = from.size() * sizeof(Info) + sizeof(Char);
-    for (const PrinterFile& printer : from) {
+    for (const PrinterEntry& printer : from) {
       printers.push_back(&printer);
       RecordTexts<Char> record{SpoolerText<Char>(printer.name), SpoolerText<Char>(printer.driver),
                                SpoolerText<Char>(printer.port)};
@@ -89,7 +94,7 @@ struct Packing {
 
 // The sized-call protocol shared by the enumeration and GetPrinter.
 template <typename Info, typename Char>
-bool PackRecords(const std::vector<PrinterFile>& printers, void* buffer, uint32_t size,
+bool PackRecords(const std::vector<PrinterEntry>& printers, void* buffer, uint32_t size,
                  uint32_t* needed, bool forceShort) {
   Packing<Info, Char> packing;
   packing.Measure(printers);
@@ -108,6 +113,24 @@ bool PackRecords(const std::vector<PrinterFile>& printers, void* buffer, uint32_
   return true;
 }
 
+// The spooler's printers, all of them local ones: the spool directory's, or the
+// CUPS queues (none while the scheduler cannot be reached).
+std::vector<PrinterEntry> CurrentPrinters() {
+  std::string dir;
+  std::vector<PrinterEntry> printers;
+  switch (posix::CurrentSpooler(&dir)) {
+    case SpoolerKind::kDirectory:
+      printers = posix::CachedPrinters(dir);
+      break;
+    case SpoolerKind::kCups:
+      if (!cups::ListQueues(&printers)) printers.clear();
+      break;
+    case SpoolerKind::kNone:
+      break;
+  }
+  return printers;
+}
+
 template <typename Info, typename Char>
 bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint32_t* needed,
                uint32_t* returned) {
@@ -120,12 +143,8 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
     SetLastError(kErrorInvalidLevel);
     return false;
   }
-  // The spool directory's printers are all local ones.
-  std::vector<PrinterFile> printers;
-  std::string dir;
-  if ((flags & PRINTER_ENUM_LOCAL) && posix::CurrentSpoolDirectory(&dir)) {
-    printers = posix::CachedPrinters(dir);
-  }
+  std::vector<PrinterEntry> printers;
+  if (flags & PRINTER_ENUM_LOCAL) printers = CurrentPrinters();
   bool forceShort = buffer != nullptr && size > 0 && seams::TakeForcedInsufficientBuffer();
   if (!PackRecords<Info, Char>(printers, buffer, size, needed, forceShort)) return false;
   *returned = static_cast<uint32_t>(printers.size());
@@ -135,14 +154,14 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
 // The printer of that name: its own file NAME.printer when that holds it (so a
 // lookup need not read every printer of a large spooler), else the first file in
 // spooler order that does. Printer names are unique, as in any spooler.
-bool FindPrinter(const std::string& dir, const std::string& name, PrinterFile* file) {
+bool FindPrinter(const std::string& dir, const std::string& name, PrinterEntry* file) {
   bool plainFileName = !name.empty() && name != "." && name != ".." &&
                        name.find_first_of(std::string("/\0", 2)) == std::string::npos;
   if (plainFileName && posix::CachedPrinterFile(dir, name + ".printer", file) &&
       file->name == name) {
     return true;
   }
-  for (PrinterFile& candidate : posix::CachedPrinters(dir)) {
+  for (PrinterEntry& candidate : posix::CachedPrinters(dir)) {
     if (candidate.name != name) continue;
     *file = std::move(candidate);
     return true;
@@ -151,8 +170,28 @@ bool FindPrinter(const std::string& dir, const std::string& name, PrinterFile* f
   return false;
 }
 
-std::string FileNameOf(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
+// The CUPS queue of that name, with the error of a queue that is not there or a
+// scheduler that cannot be reached.
+bool ReadCupsQueue(const std::string& name, PrinterEntry* queue) {
+  switch (cups::ReadQueue(name, queue)) {
+    case cups::Lookup::kFound:
+      return true;
+    case cups::Lookup::kMissing:
+      SetLastError(kErrorInvalidPrinterName);
+      return false;
+    case cups::Lookup::kUnreachable:
+      break;
+  }
+  SetLastError(kErrorRpcServerUnavailable);
+  return false;
+}
+
+bool FindAnyPrinter(SpoolerKind kind, const std::string& dir, const std::string& name,
+                    PrinterEntry* entry) {
+  if (kind == SpoolerKind::kDirectory) return FindPrinter(dir, name, entry);
+  if (kind == SpoolerKind::kCups) return ReadCupsQueue(name, entry);
+  SetLastError(kErrorInvalidPrinterName);
+  return false;
 }
 
 bool OpenByName(const std::string& name, PrinterHandle* printer) {
@@ -162,17 +201,14 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
   }
   *printer = nullptr;
   std::string dir;
-  if (!posix::CurrentSpoolDirectory(&dir)) {
-    SetLastError(kErrorInvalidPrinterName);
-    return false;
-  }
-  PrinterFile file;
-  if (!FindPrinter(dir, name, &file)) return false;
-  if (file.openFails) {
+  SpoolerKind kind = posix::CurrentSpooler(&dir);
+  PrinterEntry entry;
+  if (!FindAnyPrinter(kind, dir, name, &entry)) return false;
+  if (entry.openFails) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  *printer = new (std::nothrow) PrinterObject{dir, name, FileNameOf(file.path)};
+  *printer = new (std::nothrow) PrinterObject{kind, dir, name, entry.path};
   if (*printer == nullptr) {
     SetLastError(kErrorNotEnoughMemory);
     return false;
@@ -180,15 +216,30 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
   return true;
 }
 
-// The printer's file as it is now: where it was last found, else wherever a file
-// with its name is now.
-bool RereadPrinter(PrinterObject* printer, PrinterFile* file) {
-  if (posix::CachedPrinterFile(printer->dir, printer->file, file) && file->name == printer->name) {
+// The printer as it is now. In the spool directory: where it was last found, else
+// wherever a file with its name is now.
+bool RereadPrinter(PrinterObject* printer, PrinterEntry* file) {
+  if (printer->kind == SpoolerKind::kCups) return ReadCupsQueue(printer->name, file);
+  std::string fileName = printer->path.substr(printer->path.rfind('/') + 1);
+  if (posix::CachedPrinterFile(printer->dir, fileName, file) && file->name == printer->name) {
     return true;
   }
   if (!FindPrinter(printer->dir, printer->name, file)) return false;
-  printer->file = FileNameOf(file->path);
+  printer->path = file->path;
   return true;
+}
+
+bool ReadDefaultEntry(std::string* entry) {
+  std::string dir;
+  switch (posix::CurrentSpooler(&dir)) {
+    case SpoolerKind::kDirectory:
+      return posix::ReadDefaultEntry(dir, entry);
+    case SpoolerKind::kCups:
+      return cups::DefaultEntry(entry);
+    case SpoolerKind::kNone:
+      break;
+  }
+  return false;
 }
 
 bool EqualsAscii(const char16_t* text, const char* lower) {
@@ -253,7 +304,7 @@ bool GetPrinterAnsi(PrinterHandle printer, uint32_t level, void* buffer, uint32_
     SetLastError(kErrorInvalidLevel);
     return false;
   }
-  std::vector<PrinterFile> file(1);
+  std::vector<PrinterEntry> file(1);
   if (!RereadPrinter(printer, &file[0])) return false;
   if (file[0].getPrinterFails) {
     SetLastError(kErrorAccessDenied);
@@ -267,7 +318,8 @@ ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filte
     SetLastError(kErrorInvalidHandle);
     return kInvalidHandle<ChangeNotification>;
   }
-  PrinterFile file;
+  if (printer->kind == SpoolerKind::kCups) return cups::NewQueueNotification(printer->name, filter);
+  PrinterEntry file;
   if (!RereadPrinter(printer, &file)) return kInvalidHandle<ChangeNotification>;
   if (file.notifyFails) {
     SetLastError(kErrorNotSupported);
@@ -277,20 +329,19 @@ ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filte
 }
 
 bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits) {
-  return posix::RearmSpoolNotification(notification, changeBits);
+  return posix::RearmChangeNotice(notification, changeBits);
 }
 
 bool CloseChangeNotification(ChangeNotification notification) {
-  return posix::CloseSpoolNotification(notification);
+  return posix::CloseChangeNotice(notification);
 }
 
 uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
                               const char16_t* defaultText, char16_t* out, uint32_t capacity) {
   if (out == nullptr || capacity == 0) return 0;
   std::u16string text = defaultText ? defaultText : u"";
-  std::string dir, entry;
-  if (EqualsAscii(section, "windows") && EqualsAscii(key, "device") &&
-      posix::CurrentSpoolDirectory(&dir) && posix::ReadDefaultEntry(dir, &entry)) {
+  std::string entry;
+  if (EqualsAscii(section, "windows") && EqualsAscii(key, "device") && ReadDefaultEntry(&entry)) {
     text = Utf8ToUtf16(entry);
   }
   size_t length = std::min<size_t>(text.size(), capacity - 1);

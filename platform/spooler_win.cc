@@ -30,6 +30,7 @@ static_assert(kStatusPaused == PRINTER_STATUS_PAUSED);
 static_assert(kStatusPrinting == PRINTER_STATUS_PRINTING);
 static_assert(kChangeAll == PRINTER_CHANGE_ALL);
 static_assert(plat::spool::kErrorInvalidLevel == ERROR_INVALID_LEVEL);
+static_assert(plat::spool::kErrorRpcServerUnavailable == RPC_S_SERVER_UNAVAILABLE);
 static_assert(plat::kErrorInvalidPrinterName == ERROR_INVALID_PRINTER_NAME);
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
@@ -164,6 +165,10 @@ bool SetSpoolerOverrideForTesting(const char*) {
 }
 uint64_t PrinterFileReadsForTesting() {
   return 0;
+}
+
+bool SetCupsLeaseForTesting(int) {
+  return false;
 }
 
 namespace seams {

@@ -77,6 +77,9 @@ PortClass IpPort(std::u16string_view rest) {
 PortClass HostPort(std::u16string_view rest, int32_t defaultPort) {
   size_t end = rest.find_first_of(u"/?#");
   std::u16string_view authority = rest.substr(0, end);
+  // A user name (CUPS keeps it in a device URI) is not part of the host.
+  size_t at = authority.rfind(u'@');
+  if (at != std::u16string_view::npos) authority.remove_prefix(at + 1);
   size_t colon = authority.rfind(u':');
   // A bracketed IPv6 literal holds colons of its own.
   if (colon != std::u16string_view::npos &&

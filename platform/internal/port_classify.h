@@ -19,7 +19,8 @@ struct PortClass {
   int32_t number;       // port number; 0 for a direct port
 };
 
-// IP_a.b.c.d[:N]; socket://, lpd://, ipp://, ipps://, http://, https:// HOST[:N][/...];
+// IP_a.b.c.d[:N]; socket://, lpd://, ipp://, ipps://, http://, https://
+// [USER@]HOST[:N][/...];
 // usb:, parallel:, serial:, file: ..., LPTn:, COMn:, USBnnn. Prefixes match in any letter
 // case, as Windows port names do. Anything else, and a malformed address or port number
 // (N must be 1 to 65535), gives kind 0.

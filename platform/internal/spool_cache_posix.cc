@@ -19,10 +19,10 @@ const std::vector<std::string>& LoadList(SpoolDirState* state) {
 
 }  // namespace
 
-std::vector<PrinterFile> CachedPrinters(const std::string& dir) {
+std::vector<PrinterEntry> CachedPrinters(const std::string& dir) {
   SpoolDirState* state = AcquireDirState(dir);
   if (state == nullptr) return ReadPrinters(dir);
-  std::vector<PrinterFile> printers;
+  std::vector<PrinterEntry> printers;
   {
     std::lock_guard<std::mutex> hold(state->lock);
     TakeInChanges(state);
@@ -35,7 +35,7 @@ std::vector<PrinterFile> CachedPrinters(const std::string& dir) {
   return printers;
 }
 
-bool CachedPrinterFile(const std::string& dir, const std::string& fileName, PrinterFile* printer) {
+bool CachedPrinterFile(const std::string& dir, const std::string& fileName, PrinterEntry* printer) {
   SpoolDirState* state = AcquireDirState(dir);
   if (state == nullptr) return ReadPrinterFile(dir + "/printers/" + fileName, printer);
   bool named;

@@ -15,9 +15,9 @@
 namespace plat::spool::posix {
 
 // The printers of dir in spooler order (as ReadPrinters).
-std::vector<PrinterFile> CachedPrinters(const std::string& dir);
+std::vector<PrinterEntry> CachedPrinters(const std::string& dir);
 
 // The printer file dir/printers/fileName (as ReadPrinterFile).
-bool CachedPrinterFile(const std::string& dir, const std::string& fileName, PrinterFile* printer);
+bool CachedPrinterFile(const std::string& dir, const std::string& fileName, PrinterEntry* printer);
 
 }  // namespace plat::spool::posix

@@ -50,7 +50,7 @@ uint32_t ParseNumber(std::string_view text) {
   return value;
 }
 
-void ApplyLine(std::string_view line, PrinterFile* printer, bool* named) {
+void ApplyLine(std::string_view line, PrinterEntry* printer, bool* named) {
   size_t equals = line.find('=');
   if (equals == std::string_view::npos) return;
   std::string_view key = line.substr(0, equals);
@@ -81,18 +81,23 @@ void StripLineEnd(std::string* line) {
 
 }  // namespace
 
-bool CurrentSpoolDirectory(std::string* dir) {
+SpoolerKind CurrentSpooler(std::string* dir) {
   std::string choice = SpoolerChoice();
-  if (choice.rfind("dir:", 0) != 0 || choice.size() == 4) return false;
+  if (choice.empty() || choice == "cups") return SpoolerKind::kCups;
+  if (choice.rfind("dir:", 0) != 0 || choice.size() == 4) return SpoolerKind::kNone;
   *dir = choice.substr(4);
-  return true;
+  return SpoolerKind::kDirectory;
 }
 
-bool ReadPrinterFile(const std::string& path, PrinterFile* printer) {
+bool CurrentSpoolDirectory(std::string* dir) {
+  return CurrentSpooler(dir) == SpoolerKind::kDirectory;
+}
+
+bool ReadPrinterFile(const std::string& path, PrinterEntry* printer) {
   printerFileReads.fetch_add(1, std::memory_order_relaxed);
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  PrinterFile read;
+  PrinterEntry read;
   read.path = path;
   bool named = false;
   std::string line;
@@ -123,10 +128,10 @@ std::vector<std::string> ListPrinterFiles(const std::string& dir) {
   return names;
 }
 
-std::vector<PrinterFile> ReadPrinters(const std::string& dir) {
-  std::vector<PrinterFile> printers;
+std::vector<PrinterEntry> ReadPrinters(const std::string& dir) {
+  std::vector<PrinterEntry> printers;
   for (const std::string& name : ListPrinterFiles(dir)) {
-    PrinterFile printer;
+    PrinterEntry printer;
     if (ReadPrinterFile(dir + "/printers/" + name, &printer))
       printers.push_back(std::move(printer));
   }
@@ -197,6 +202,7 @@ bool SetSpoolerOverrideForTesting(const char* choice) {
 namespace seams {
 void ResetPlatformSeams() {
   SetSpoolerOverrideForTesting(nullptr);
+  SetCupsLeaseForTesting(0);
 }
 }  // namespace seams
 

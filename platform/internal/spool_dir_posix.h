@@ -1,5 +1,5 @@
-// Internal to the POSIX spooler: the spool directory chosen with
-// PELORIN_SPOOLER=dir:PATH, its printer files and its default entry.
+// Internal to the POSIX spooler: the choice of spooler, and the spool directory
+// chosen with PELORIN_SPOOLER=dir:PATH, its printer files and its default entry.
 //
 //   PATH/printers/NAME.printer  one printer per file, in byte order of the file names
 //   PATH/default                the "windows" "device" profile entry (first line)
@@ -9,32 +9,25 @@
 // knobs open=fail, getprinter=fail, notify=fail. Unknown keys are ignored.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/internal/printer_entry_posix.h"
+
 namespace plat::spool::posix {
 
-struct PrinterFile {
-  std::string path;  // the file it was read from
-  std::string name;  // UTF-8, as the texts below
-  std::string driver;
-  std::string port;
-  uint32_t attributes = 0;
-  uint32_t status = 0;
-  uint32_t jobs = 0;
-  bool openFails = false;
-  bool getPrinterFails = false;
-  bool notifyFails = false;
-};
+enum class SpoolerKind { kNone, kDirectory, kCups };
 
-// The spool directory in use (the test override, else PELORIN_SPOOLER); false
-// when none is chosen.
+// The spooler in use, from the test override, else PELORIN_SPOOLER: "dir:PATH"
+// the spool directory PATH (given in *dir), "cups", empty or unset the system's
+// CUPS, anything else none.
+SpoolerKind CurrentSpooler(std::string* dir);
+// The spool directory in use; false when the spooler is not one.
 bool CurrentSpoolDirectory(std::string* dir);
 
 // The printers of dir in spooler order; files without a name are left out. A
 // missing directory has none.
-std::vector<PrinterFile> ReadPrinters(const std::string& dir);
+std::vector<PrinterEntry> ReadPrinters(const std::string& dir);
 
 // The names of dir's printer files in spooler order.
 std::vector<std::string> ListPrinterFiles(const std::string& dir);
@@ -43,7 +36,7 @@ std::vector<std::string> ListPrinterFiles(const std::string& dir);
 bool IsPrinterFileName(const std::string& name);
 
 // Reads one printer file; false when it cannot be read or has no name.
-bool ReadPrinterFile(const std::string& path, PrinterFile* printer);
+bool ReadPrinterFile(const std::string& path, PrinterEntry* printer);
 
 // The first line of dir/default without its line end; false when there is no file.
 bool ReadDefaultEntry(const std::string& dir, std::string* entry);

@@ -1,5 +1,7 @@
 #include "platform/internal/spool_state_posix.h"
 
+#include "platform/internal/change_notice_posix.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -117,8 +119,8 @@ void SignalPrinter(SpoolDirState* state, const std::string& printer) {
   if (printer.empty()) return;
   auto found = state->byPrinter.find(printer);
   if (found == state->byPrinter.end()) return;
-  for (SpoolNotification* notification : found->second)
-    notification->signalled.store(true);
+  for (ChangeNotice* notice : found->second)
+    SignalChangeNotice(notice);
 }
 
 // Signals the printers a changed file held and holds now, reading it for that
@@ -126,16 +128,14 @@ void SignalPrinter(SpoolDirState* state, const std::string& printer) {
 void SignalChanges(SpoolDirState* state, const Batch& batch) {
   if (state->notifications.empty()) return;
   if (batch.signalAll) {
-    for (SpoolNotification* notification : state->notifications)
-      notification->signalled.store(true);
-  } else {
-    if (batch.signalling.empty()) return;
-    for (const std::string& file : batch.signalling) {
-      SignalPrinter(state, state->files[file].holds);
-      SignalPrinter(state, LoadFile(state, file).holds);
-    }
+    for (ChangeNotice* notice : state->notifications)
+      SignalChangeNotice(notice);
+    return;
   }
-  plat::posix::WakeWaiters(&state->group);
+  for (const std::string& file : batch.signalling) {
+    SignalPrinter(state, state->files[file].holds);
+    SignalPrinter(state, LoadFile(state, file).holds);
+  }
 }
 
 void Apply(SpoolDirState* state, const Batch& batch) {
@@ -300,9 +300,9 @@ KnownFile& LoadFile(SpoolDirState* state, const std::string& fileName) {
   std::string path = state->dir + "/printers/" + fileName;
   // Looked at before the read: a link made after it is a change, reported.
   bool stable = state->seesAll && !state->blind.load() && IsStable(path);
-  PrinterFile record;
+  PrinterEntry record;
   file.named = ReadPrinterFile(path, &record);
-  file.record = file.named ? std::move(record) : PrinterFile{};
+  file.record = file.named ? std::move(record) : PrinterEntry{};
   file.holds = file.named ? file.record.name : std::string();
   file.readAt = stable ? state->changes : 0;
   return file;

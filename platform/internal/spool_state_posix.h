@@ -15,21 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/internal/handle_posix.h"
-#include "platform/internal/ready_group_posix.h"
 #include "platform/internal/spool_dir_posix.h"
 
 namespace plat::spool::posix {
 
-struct SpoolDirState;
-
-struct SpoolNotification {
-  plat::posix::HandleObject base;
-  SpoolDirState* state;  // holds a reference
-  std::string printer;   // the watched printer's name
-  uint32_t filter;
-  std::atomic<bool> signalled{false};
-};
+struct ChangeNotice;
 
 // A file of printers/ as the state knows it. Times are values of the
 // directory's change count.
@@ -37,7 +27,7 @@ struct KnownFile {
   uint64_t changedAt = 0;
   uint64_t readAt = 0;  // when record was read, if it may be used again; else 0
   bool named = false;   // record holds a printer (the read succeeded)
-  PrinterFile record;
+  PrinterEntry record;
   std::string holds;  // the printer it held when last read, if any
 };
 
@@ -62,9 +52,9 @@ struct SpoolDirState {
   uint64_t listReadAt = 0;
   std::vector<std::string> list;  // the printer files in spooler order
   std::unordered_map<std::string, KnownFile> files;
-  std::vector<SpoolNotification*> notifications;
-  std::unordered_map<std::string, std::vector<SpoolNotification*>> byPrinter;
-  plat::posix::ReadyGroup group;
+  // Each holds a reference of the state.
+  std::vector<ChangeNotice*> notifications;
+  std::unordered_map<std::string, std::vector<ChangeNotice*>> byPrinter;
 };
 
 // The state of dir with one more reference, started when missing; null when no

@@ -2,63 +2,31 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 
-#include "platform/internal/handle_posix.h"
+#include "platform/internal/change_notice_posix.h"
 #include "platform/internal/spool_state_posix.h"
 
 namespace plat::spool::posix {
 namespace {
 
-using plat::posix::HandleObject;
-using plat::posix::HandleOps;
-using plat::posix::ReadyGroup;
-
-SpoolNotification* Of(HandleObject* object) {
-  return reinterpret_cast<SpoolNotification*>(object);
-}
-
-// No descriptor of its own: waits read the flag through the group.
-void NotificationPollTarget(HandleObject*, int* fd, short* events) {
-  *fd = -1;
-  *events = 0;
-}
-
-// A wait leaves the notification signalled: only re-arming resets it.
-bool NotificationTake(HandleObject* object) {
-  return Of(object)->signalled.load();
-}
-
-ReadyGroup* NotificationGroup(HandleObject* object) {
-  return &Of(object)->state->group;
-}
-
-void Forget(std::vector<SpoolNotification*>* list, SpoolNotification* notification) {
-  auto found = std::find(list->begin(), list->end(), notification);
+void Forget(std::vector<ChangeNotice*>* list, ChangeNotice* notice) {
+  auto found = std::find(list->begin(), list->end(), notice);
   if (found != list->end()) list->erase(found);
 }
 
-void NotificationDestroy(HandleObject* object) {
-  SpoolNotification* notification = Of(object);
-  SpoolDirState* state = notification->state;
+// Takes the notice off its directory, which it holds a reference of.
+void DetachNotice(ChangeNotice* notice) {
+  auto* state = static_cast<SpoolDirState*>(notice->source);
   {
     std::lock_guard<std::mutex> hold(state->lock);
-    Forget(&state->notifications, notification);
-    auto named = state->byPrinter.find(notification->printer);
+    Forget(&state->notifications, notice);
+    auto named = state->byPrinter.find(notice->printer);
     if (named != state->byPrinter.end()) {
-      Forget(&named->second, notification);
+      Forget(&named->second, notice);
       if (named->second.empty()) state->byPrinter.erase(named);
     }
   }
   ReleaseDirState(state);
-  delete notification;
-}
-
-const HandleOps kNotificationOps = {NotificationPollTarget, NotificationTake, NotificationDestroy,
-                                    NotificationGroup};
-
-SpoolNotification* AsNotification(ChangeNotification handle) {
-  return plat::posix::ObjectOfKind<SpoolNotification>(handle, &kNotificationOps);
 }
 
 }  // namespace
@@ -70,40 +38,19 @@ ChangeNotification NewSpoolNotification(const std::string& dir, const std::strin
     SetLastError(errno == ENOENT ? kErrorPathNotFound : kErrorNotEnoughMemory);
     return kInvalidHandle<ChangeNotification>;
   }
-  auto* notification = new (std::nothrow)
-      SpoolNotification{{&kNotificationOps}, state, printerName, filter, {false}};
-  if (notification == nullptr) {
+  ChangeNotice* notice = NewChangeNotice(filter, printerName);
+  if (notice == nullptr) {
     ReleaseDirState(state);
-    SetLastError(kErrorNotEnoughMemory);
     return kInvalidHandle<ChangeNotification>;
   }
+  notice->source = state;
+  notice->detach = DetachNotice;
   std::lock_guard<std::mutex> hold(state->lock);
   // Changes made before now belong to the notifications that exist already.
   TakeInChanges(state);
-  state->notifications.push_back(notification);
-  state->byPrinter[printerName].push_back(notification);
-  return plat::posix::ToHandle<ChangeNotification>(&notification->base);
-}
-
-bool RearmSpoolNotification(ChangeNotification handle, uint32_t* changeBits) {
-  SpoolNotification* notification = AsNotification(handle);
-  if (notification == nullptr) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  bool signalled = notification->signalled.exchange(false);
-  if (changeBits != nullptr) *changeBits = signalled ? notification->filter : 0;
-  return true;
-}
-
-bool CloseSpoolNotification(ChangeNotification handle) {
-  SpoolNotification* notification = AsNotification(handle);
-  if (notification == nullptr) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  NotificationDestroy(&notification->base);
-  return true;
+  state->notifications.push_back(notice);
+  state->byPrinter[printerName].push_back(notice);
+  return NoticeHandle(notice);
 }
 
 }  // namespace plat::spool::posix

@@ -15,6 +15,10 @@ void ForceInsufficientBufferForTesting(int times);
 // chosen (Windows, which always has the system's).
 bool SetSpoolerOverrideForTesting(const char* choice);
 
+// Makes new CUPS subscriptions ask for a lease of that many seconds (0: the
+// usual). False where there is no CUPS spooler (Windows).
+bool SetCupsLeaseForTesting(int seconds);
+
 // Returns the seams above to their start.
 void ResetSpoolerSeamsForTesting();
 

@@ -49,6 +49,7 @@ const PortCase kPortCases[] = {
     {u"https://h/ipp", kPortKindNetworkHost, kGetNetworkHostPlace, u"h", 443},
     {u"IPP://Upper.Case/x", kPortKindNetworkHost, kGetNetworkHostPlace, u"Upper.Case", 631},
     {u"ipp://[fe80::1]:632/x", kPortKindNetworkHost, kGetNetworkHostPlace, u"fe80::1", 632},
+    {u"ipp://user@h:8631/ipp", kPortKindNetworkHost, kGetNetworkHostPlace, u"h", 8631},
     {u"usb://Maker/Model?serial=1", kPortKindDirect, kGetDirectPortPlace,
      u"usb://Maker/Model?serial=1", 0},
     {u"parallel:/dev/lp0", kPortKindDirect, kGetDirectPortPlace, u"parallel:/dev/lp0", 0},
@@ -102,7 +103,9 @@ TEST_F(Com, PortInfoLeavesUnknownAndMalformedNamesUnclassified) {
                              u"lpd://host:x/q",
                              u"LPT:",
                              u"USB",
-                             u"USB00A"};
+                             u"USB00A",
+                             u"dnssd://Laser._ipp._tcp.local/",
+                             u"implicitclass://Queue/"};
   void* info = NewPortInfo();
   ASSERT_NE(info, nullptr);
   for (const char16_t* name : names) {

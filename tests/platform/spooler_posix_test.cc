@@ -12,6 +12,7 @@
 #include "platform/handle.h"
 #include "platform/spooler.h"
 #include "platform/testing/spooler_for_testing.h"
+#include "tests/platform/spooler_records.h"
 #include "tests/platform/temp_spool_dir.h"
 
 namespace {
@@ -19,22 +20,7 @@ namespace {
 namespace spool = plat::spool;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kFlags = spool::PRINTER_ENUM_LOCAL | spool::PRINTER_ENUM_CONNECTIONS;
-
-template <typename Info>
-std::vector<Info> Records(std::vector<unsigned char>* buffer) {
-  uint32_t needed = 0, returned = 0;
-  bool wide = sizeof(*Info().pPrinterName) == 2;
-  auto call = [&](void* b, uint32_t size) {
-    return wide ? spool::EnumPrintersWide(kFlags, nullptr, 2, b, size, &needed, &returned)
-                : spool::EnumPrintersAnsi(kFlags, nullptr, 2, b, size, &needed, &returned);
-  };
-  call(nullptr, 0);
-  buffer->assign(needed, 0);
-  EXPECT_TRUE(call(buffer->data(), needed));
-  auto* first = reinterpret_cast<const Info*>(buffer->data());
-  return std::vector<Info>(first, first + returned);
-}
+constexpr uint32_t kFlags = kSpoolerEnumFlags;
 
 spool::PrinterInfo2A GetPrinter(spool::PrinterHandle printer, std::vector<unsigned char>* buffer,
                                 bool* ok) {
@@ -122,9 +108,9 @@ TEST_F(SpoolDir, TextsAreUtf16WideAndTheLocaleEncodingInAnsi) {
   EXPECT_TRUE(spool::ClosePrinter(printer));
 }
 
-TEST_F(SpoolDir, WithoutASpoolDirectoryThereAreNoPrinters) {
+TEST_F(SpoolDir, AnUnknownSpoolerHasNoPrinters) {
   dir_.Replace(dir_.Printer("a.printer"), "name=Alpha\n");
-  for (const char* choice : {"cups", "", "dir:"}) {
+  for (const char* choice : {"lpr", "dir:", "CUPS"}) {
     spool::SetSpoolerOverrideForTesting(choice);
     uint32_t needed = 1, returned = 1;
     EXPECT_TRUE(spool::EnumPrintersWide(kFlags, nullptr, 2, nullptr, 0, &needed, &returned));

@@ -1,0 +1,90 @@
+#include "platform/internal/change_notice_posix.h"
+
+#include <new>
+
+#include "platform/internal/ready_group_posix.h"
+
+namespace plat::spool::posix {
+namespace {
+
+using plat::posix::HandleObject;
+using plat::posix::HandleOps;
+using plat::posix::ReadyGroup;
+
+// Never destroyed: sources' threads may signal while the program ends.
+ReadyGroup& notices = *new ReadyGroup;
+
+ChangeNotice* Of(HandleObject* object) {
+  return reinterpret_cast<ChangeNotice*>(object);
+}
+
+// No descriptor of its own: waits read the flag through the group.
+void NoticePollTarget(HandleObject*, int* fd, short* events) {
+  *fd = -1;
+  *events = 0;
+}
+
+// A wait leaves the notice signalled: only re-arming resets it.
+bool NoticeTake(HandleObject* object) {
+  return Of(object)->signalled.load();
+}
+
+ReadyGroup* NoticeGroup(HandleObject*) {
+  return &notices;
+}
+
+void NoticeDestroy(HandleObject* object) {
+  auto* notice = reinterpret_cast<ChangeNotice*>(object);
+  if (notice->detach != nullptr) notice->detach(notice);
+  DiscardChangeNotice(notice);
+}
+
+const HandleOps kNoticeOps = {NoticePollTarget, NoticeTake, NoticeDestroy, NoticeGroup};
+
+ChangeNotice* AsNotice(ChangeNotification handle) {
+  return plat::posix::ObjectOfKind<ChangeNotice>(handle, &kNoticeOps);
+}
+
+}  // namespace
+
+ChangeNotice* NewChangeNotice(uint32_t filter, const std::string& printer) {
+  auto* notice =
+      new (std::nothrow) ChangeNotice{{&kNoticeOps}, {false}, filter, printer, nullptr, nullptr};
+  if (notice == nullptr) SetLastError(kErrorNotEnoughMemory);
+  return notice;
+}
+
+void DiscardChangeNotice(ChangeNotice* notice) {
+  delete notice;
+}
+
+ChangeNotification NoticeHandle(ChangeNotice* notice) {
+  return plat::posix::ToHandle<ChangeNotification>(&notice->base);
+}
+
+void SignalChangeNotice(ChangeNotice* notice) {
+  if (!notice->signalled.exchange(true)) plat::posix::WakeWaiters(&notices);
+}
+
+bool RearmChangeNotice(ChangeNotification handle, uint32_t* changeBits) {
+  ChangeNotice* notice = AsNotice(handle);
+  if (notice == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  bool signalled = notice->signalled.exchange(false);
+  if (changeBits != nullptr) *changeBits = signalled ? notice->filter : 0;
+  return true;
+}
+
+bool CloseChangeNotice(ChangeNotification handle) {
+  ChangeNotice* notice = AsNotice(handle);
+  if (notice == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  NoticeDestroy(&notice->base);
+  return true;
+}
+
+}  // namespace plat::spool::posix

@@ -1,0 +1,68 @@
+#include "platform/internal/cups_bus_posix.h"
+
+#include <systemd/sd-bus.h>
+
+#include <new>
+
+namespace plat::spool::cups {
+
+struct NotifierBus {
+  sd_bus* bus = nullptr;
+  sd_bus_slot* match = nullptr;
+  NotifierCallback callback = nullptr;
+  void* context = nullptr;
+};
+
+namespace {
+
+constexpr const char* kMatch = "type='signal',interface='org.cups.cupsd.Notifier'";
+
+// Printer and job signals begin with the event's text, the printer's URI and its
+// name; the scheduler's own carry no printer.
+int OnSignal(sd_bus_message* message, void* userdata, sd_bus_error*) {
+  auto* bus = static_cast<NotifierBus*>(userdata);
+  const char* text = nullptr;
+  const char* uri = nullptr;
+  const char* printer = nullptr;
+  if (sd_bus_message_read(message, "sss", &text, &uri, &printer) < 0 || printer == nullptr) {
+    printer = "";
+  }
+  bus->callback(printer, bus->context);
+  return 0;
+}
+
+}  // namespace
+
+NotifierBus* OpenNotifierBus(NotifierCallback callback, void* context) {
+  auto* bus = new (std::nothrow) NotifierBus{nullptr, nullptr, callback, context};
+  if (bus == nullptr) return nullptr;
+  // The match is made with a round trip, so a bus that cannot be reached fails here.
+  if (sd_bus_open_system(&bus->bus) < 0 ||
+      sd_bus_add_match(bus->bus, &bus->match, kMatch, OnSignal, bus) < 0) {
+    CloseNotifierBus(bus);
+    return nullptr;
+  }
+  return bus;
+}
+
+void CloseNotifierBus(NotifierBus* bus) {
+  if (bus == nullptr) return;
+  sd_bus_slot_unref(bus->match);
+  sd_bus_flush_close_unref(bus->bus);
+  delete bus;
+}
+
+void NotifierBusPollTarget(NotifierBus* bus, int* fd, short* events) {
+  *fd = sd_bus_get_fd(bus->bus);
+  int wanted = sd_bus_get_events(bus->bus);
+  *events = static_cast<short>(wanted > 0 ? wanted : 0);
+}
+
+bool DispatchNotifierBus(NotifierBus* bus) {
+  int processed;
+  while ((processed = sd_bus_process(bus->bus, nullptr)) > 0) {
+  }
+  return processed == 0 && sd_bus_is_open(bus->bus) > 0;
+}
+
+}  // namespace plat::spool::cups

@@ -1,0 +1,47 @@
+// Internal to the POSIX spooler: requests to the CUPS scheduler that libcups
+// chooses for every client (CUPS_SERVER, client.conf, the local socket). Each
+// call opens a connection of its own, so no connection is shared between threads
+// or outlives a scheduler restart.
+#pragma once
+
+#include <cups/cups.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/internal/printer_entry_posix.h"
+
+namespace plat::spool::cups {
+
+struct HttpCloser {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+using Connection = std::unique_ptr<http_t, HttpCloser>;
+
+// A connection to the scheduler, or null when it cannot be reached.
+Connection Connect();
+
+// Sends the request (which it frees) and gives the response, or null when no
+// response came. Keeps a broken connection from raising SIGPIPE.
+ipp_t* DoRequest(http_t* http, ipp_t* request);
+
+// A request of the operation with the attributes every request carries and the
+// scheduler's URI, or the queue's when a name is given.
+ipp_t* NewRequest(ipp_op_t operation, const std::string& queue = std::string());
+
+// The queues in the scheduler's order: name, driver (printer-make-and-model),
+// port name (device-uri), the shared and default attributes, the paused and
+// printing status bits and the job count. False when the scheduler cannot be
+// reached.
+bool ListQueues(std::vector<posix::PrinterEntry>* queues);
+
+enum class Lookup { kFound, kMissing, kUnreachable };
+// The queue of exactly that name as ListQueues gives it, without the default bit.
+Lookup ReadQueue(const std::string& name, posix::PrinterEntry* queue);
+
+// The profile entry of the default destination, "NAME,winspool,DEVICE-URI";
+// false when there is none or the scheduler cannot be reached.
+bool DefaultEntry(std::string* entry);
+
+}  // namespace plat::spool::cups

@@ -1,0 +1,257 @@
+#include "platform/testing/private_cupsd_posix.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/testing/child.h"
+#include "platform/testing/scratch.h"
+
+namespace plat::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCupsd = "/usr/sbin/cupsd";
+constexpr const char* kBusDaemon = "/usr/bin/dbus-daemon";
+constexpr uint32_t kStartMs = 10000;
+constexpr uint32_t kStopMs = 10000;
+constexpr uint32_t kCommandMs = 15000;
+constexpr const char* kToolPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+
+std::string BusConfig(const std::string& socket) {
+  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig>\n"
+         "  <type>system</type>\n"
+         "  <listen>unix:path=" +
+         socket +
+         "</listen>\n"
+         "  <auth>EXTERNAL</auth>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow user=\"*\"/>\n"
+         "    <allow own=\"*\"/>\n"
+         "    <allow send_destination=\"*\"/>\n"
+         "    <allow receive_sender=\"*\"/>\n"
+         "  </policy>\n"
+         "</busconfig>\n";
+}
+
+std::string CupsdConfig(const PrivateCupsd& cupsd) {
+  return "Listen " + cupsd.socket +
+         "\n"
+         "DefaultShared No\nBrowsing No\nWebInterface No\nLogLevel info\n"
+         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+         "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+}
+
+std::string CupsFilesConfig(const PrivateCupsd& cupsd, bool asRoot) {
+  const std::string& d = cupsd.dir;
+  std::string text = asRoot ? "User lp\nGroup lp\nSystemGroup root\n" : "";
+  return text + "ServerRoot " + d + "/conf\nRequestRoot " + d + "/spool\nTempDir " + d +
+         "/spool/tmp\nCacheDir " + d + "/cache\nStateDir " + d + "/state\nErrorLog " + d +
+         "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
+         "/log/page_log\nPrintcap " + d + "/printcap\nSetEnv DBUS_SYSTEM_BUS_ADDRESS " +
+         cupsd.busAddress + "\n";
+}
+
+// The scheduler works as lp: it must reach its directories.
+void HandOver(const std::string& path) {
+  struct passwd* lp = getpwnam("lp");
+  if (geteuid() == 0 && lp != nullptr) {
+    [[maybe_unused]] int ignored = chown(path.c_str(), lp->pw_uid, lp->pw_gid);
+  }
+}
+
+int Spawn(const std::vector<std::string>& argv, const std::string& outputFile) {
+  std::vector<std::string> env = EnvironmentWith({});
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : env)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+// The exit status once the process ended within the time, else -1 (it is then killed).
+int WaitEnd(int pid, uint32_t timeoutMs) {
+  uint64_t deadline = GetTickCount() + timeoutMs;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (GetTickCount() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+void End(int* pid) {
+  if (*pid <= 0) return;
+  kill(*pid, SIGTERM);
+  WaitEnd(*pid, kStopMs);
+  *pid = -1;
+}
+
+bool Accepts(const std::string& socketPath) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+bool WaitAccepts(const std::string& socketPath, int pid) {
+  uint64_t deadline = GetTickCount() + kStartMs;
+  while (GetTickCount() < deadline) {
+    if (Accepts(socketPath)) return true;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool MakeTree(PrivateCupsd* cupsd) {
+  std::error_code error;
+  for (const char* sub : {"conf", "spool/tmp", "cache", "state", "log"}) {
+    fs::create_directories(cupsd->dir + "/" + sub, error);
+    if (error) return false;
+  }
+  fs::permissions(cupsd->dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  for (const char* sub : {"spool", "spool/tmp", "cache", "state", "log"})
+    HandOver(cupsd->dir + "/" + sub);
+  bool asRoot = geteuid() == 0;
+  return WriteWholeFile(cupsd->dir + "/bus.conf", BusConfig(cupsd->dir + "/bus.sock")) &&
+         WriteWholeFile(cupsd->dir + "/conf/cupsd.conf", CupsdConfig(*cupsd)) &&
+         WriteWholeFile(cupsd->dir + "/conf/cups-files.conf", CupsFilesConfig(*cupsd, asRoot));
+}
+
+}  // namespace
+
+bool CupsdInstalled() {
+  return access(kCupsd, X_OK) == 0 && access(kBusDaemon, X_OK) == 0;
+}
+
+bool StartPrivateCupsd(const std::string& tag, PrivateCupsd* cupsd, std::string* why) {
+  *cupsd = PrivateCupsd{};
+  cupsd->dir = MakeScratchDirectory("cupsd-" + tag);
+  cupsd->socket = cupsd->dir + "/cups.sock";
+  cupsd->busAddress = "unix:path=" + cupsd->dir + "/bus.sock";
+  if (cupsd->dir.empty() || !MakeTree(cupsd)) {
+    *why = "the scheduler's directory could not be made";
+    return false;
+  }
+  cupsd->busPid =
+      Spawn({kBusDaemon, "--config-file=" + cupsd->dir + "/bus.conf", "--nofork", "--nosyslog"},
+            cupsd->dir + "/log/bus.out");
+  if (cupsd->busPid < 0 || !WaitAccepts(cupsd->dir + "/bus.sock", cupsd->busPid)) {
+    *why = "the bus did not start: " + ReadWholeFile(cupsd->dir + "/log/bus.out");
+    StopPrivateCupsd(cupsd);
+    return false;
+  }
+  if (!StartScheduler(cupsd, why)) {
+    StopPrivateCupsd(cupsd);
+    return false;
+  }
+  return true;
+}
+
+void StopPrivateCupsd(PrivateCupsd* cupsd) {
+  End(&cupsd->schedulerPid);
+  End(&cupsd->busPid);
+  if (!cupsd->dir.empty()) RemoveScratchDirectory(cupsd->dir);
+  cupsd->dir.clear();
+}
+
+bool StopScheduler(PrivateCupsd* cupsd) {
+  bool running = cupsd->schedulerPid > 0;
+  End(&cupsd->schedulerPid);
+  return running;
+}
+
+bool StartScheduler(PrivateCupsd* cupsd, std::string* why) {
+  cupsd->schedulerPid = Spawn({kCupsd, "-f", "-c", cupsd->dir + "/conf/cupsd.conf", "-s",
+                               cupsd->dir + "/conf/cups-files.conf"},
+                              cupsd->dir + "/log/cupsd.out");
+  if (cupsd->schedulerPid > 0 && WaitAccepts(cupsd->socket, cupsd->schedulerPid)) return true;
+  *why = "the scheduler did not start: " + ReadWholeFile(cupsd->dir + "/log/cupsd.out") +
+         ReadWholeFile(cupsd->dir + "/log/error_log");
+  End(&cupsd->schedulerPid);
+  return false;
+}
+
+std::vector<std::string> CupsClientEnvironment(const PrivateCupsd& cupsd, bool withBus) {
+  return {"CUPS_SERVER=" + cupsd.socket,
+          "DBUS_SYSTEM_BUS_ADDRESS=" +
+              (withBus ? cupsd.busAddress : "unix:path=" + cupsd.dir + "/no-bus.sock")};
+}
+
+bool RunCupsCommand(const PrivateCupsd& cupsd, const std::vector<std::string>& argv,
+                    std::string* output) {
+  std::vector<std::string> env = CupsClientEnvironment(cupsd, true);
+  env.push_back(kToolPath);
+  ChildSpec spec;
+  spec.argv = argv;
+  for (const char* dir : {"/usr/sbin/", "/usr/bin/"}) {
+    if (!argv.empty() && argv[0].find('/') == std::string::npos &&
+        access((dir + argv[0]).c_str(), X_OK) == 0) {
+      spec.argv[0] = dir + argv[0];
+    }
+  }
+  spec.replaceEnvironment = true;
+  spec.environment = EnvironmentWith(env);
+  ChildResult result = RunChild(spec, kCommandMs);
+  if (output != nullptr) *output = result.out + result.err;
+  return result.ended && result.exitCode == 0;
+}
+
+std::vector<int> SubscriptionIds(const PrivateCupsd& cupsd) {
+  std::string file = cupsd.dir + "/get-subscriptions.test";
+  WriteWholeFile(file,
+                 "{\n OPERATION Get-Subscriptions\n GROUP operation-attributes-tag\n"
+                 " ATTR charset attributes-charset utf-8\n"
+                 " ATTR language attributes-natural-language en\n"
+                 " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
+                 " ATTR boolean my-subscriptions false\n}\n");
+  std::string uri = "ipp://";
+  for (char c : cupsd.socket)
+    uri += c == '/' ? std::string("%2F") : std::string(1, c);
+  std::string output;
+  RunCupsCommand(cupsd, {"ipptool", "-tv", uri + "/", file}, &output);
+  std::vector<int> ids;
+  const std::string key = "notify-subscription-id (integer) = ";
+  for (size_t at = output.find(key); at != std::string::npos; at = output.find(key, at + 1))
+    ids.push_back(std::atoi(output.c_str() + at + key.size()));
+  return ids;
+}
+
+}  // namespace plat::testing

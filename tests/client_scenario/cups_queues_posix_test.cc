@@ -1,0 +1,157 @@
+// The client with CUPS as its spooler, against a private scheduler: the queues
+// in ENUM with their port texts, queue states in QUEUE as they change (pushed
+// through the D-Bus notifier, or pulled without a bus), a queue added while
+// connected, and a scheduler restart.
+#include <cstdio>
+
+#include "platform/testing/private_cupsd_posix.h"
+#include "tests/client_scenario/scenario_fixture.h"
+
+namespace scenario {
+namespace {
+
+namespace pt = plat::testing;
+
+// EnumPoll 1: a changed list is sent within two polls.
+constexpr uint32_t kPollSettleMs = 2500;
+
+struct EnumLine {
+  std::string name, port, number, type, isDefault, isShared;
+};
+
+bool operator==(const EnumLine& a, const EnumLine& b) {
+  return a.name == b.name && a.port == b.port && a.number == b.number && a.type == b.type &&
+         a.isDefault == b.isDefault && a.isShared == b.isShared;
+}
+
+void PrintTo(const EnumLine& e, std::ostream* out) {
+  *out << e.name << " " << e.port << ":" << e.number << " " << e.type << " default=" << e.isDefault
+       << " shared=" << e.isShared;
+}
+
+std::vector<EnumLine> EnumLines(const Message& m) {
+  std::vector<EnumLine> lines;
+  for (const auto& group : EnumGroups(m)) {
+    lines.push_back(EnumLine{KeyValue(group, "PrinterName"), KeyValue(group, "PortName"),
+                             KeyValue(group, "PortNumber"), KeyValue(group, "PortType"),
+                             KeyValue(group, "isDefault"), KeyValue(group, "isShared")});
+  }
+  return lines;
+}
+
+const std::vector<EnumLine> kQueues = {
+    {"alpha", "127.0.0.3", "631", "NETWORK", "false", "false"},
+    {"Beta", "127.0.0.2", "9105", "NETWORK", "false", "true"},
+    {"Delta", "usb://Acme/Laser?serial=7", "0", "DIRECT", "false", "false"},
+    {"Gamma", "127.0.0.4", "515", "NETWORK", "true", "false"},
+};
+
+// Pushed through the private bus, or pulled (every second, the usual) without one.
+class CupsQueues : public ClientScenario, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ClientScenario::SetUp();
+    if (HasFatalFailure()) return;
+    if (!pt::CupsdInstalled()) GTEST_SKIP() << "no cupsd and dbus-daemon on this machine";
+    std::string why;
+    ASSERT_TRUE(pt::StartPrivateCupsd("scenario", &cupsd, &why)) << why;
+    world.extraEnvironment = pt::CupsClientEnvironment(cupsd, GetParam());
+    world.extraEnvironment.push_back("PELORIN_SPOOLER=cups");
+    world.extraEnvironment.push_back("PELORIN_CUPS_PULL_MS=1000");
+    UseSettings({Number("EnumPoll", 1)});
+    AddQueue("Beta", "socket://127.0.0.2:9105");
+    Cups({"lpadmin", "-p", "Beta", "-o", "printer-is-shared=true"});
+    AddQueue("alpha", "ipp://127.0.0.3/ipp/print");
+    AddQueue("Gamma", "lpd://127.0.0.4/queue");
+    AddQueue("Delta", "usb://Acme/Laser?serial=7");
+    // Neither resolves to an address here: they are left out.
+    AddQueue("Mdns", "dnssd://Laser._ipp._tcp.local/");
+    AddQueue("Implicit", "implicitclass://Implicit/");
+    Cups({"lpadmin", "-d", "Gamma"});
+  }
+  void TearDown() override {
+    ClientScenario::TearDown();
+    pt::StopPrivateCupsd(&cupsd);
+  }
+
+  void Cups(const std::vector<std::string>& argv) {
+    std::string output;
+    ASSERT_TRUE(pt::RunCupsCommand(cupsd, argv, &output)) << argv[0] << ": " << output;
+  }
+  void AddQueue(const std::string& name, const std::string& uri) {
+    Cups({"lpadmin", "-p", name, "-v", uri, "-m", "raw", "-E"});
+  }
+  const char* Path() const { return GetParam() ? "pushed" : "pulled"; }
+
+  // Runs the command and reads the QUEUE message that follows for the printer.
+  void ExpectQueue(const std::vector<std::string>& argv, Connection& c, const std::string& header,
+                   const std::string& printer) {
+    uint64_t before = plat::GetTickCount();
+    Cups(argv);
+    Message m;
+    ASSERT_TRUE(ReadMessage(c, &m, kWaitMs)) << argv[0] << " gave nothing";
+    EXPECT_EQ(m.header, header) << m.raw;
+    EXPECT_EQ(KeyValue(m, "PrinterName"), printer);
+    std::printf("%s %s to %s on the wire (%s): %llu ms\n", argv[0].c_str(), printer.c_str(),
+                header.c_str(), Path(),
+                static_cast<unsigned long long>(plat::GetTickCount() - before));
+  }
+
+  pt::PrivateCupsd cupsd;
+};
+
+TEST_P(CupsQueues, TheQueuesAndTheirStatesAreReportedAsTheyChange) {
+  Start();
+  Connection c;
+  Opening opening;
+  Connect(&c, &opening);
+  const Message* enumMessage = opening.Find("ENUM DEVICE");
+  ASSERT_NE(enumMessage, nullptr);
+  EXPECT_EQ(EnumLines(*enumMessage), kQueues);
+  EXPECT_EQ(KeyValue(EnumGroups(*enumMessage)[0], "DriverName"), "Local Raw Printer");
+  EXPECT_EQ(opening.All("QUEUE").size(), 4u);
+
+  ExpectQueue({"cupsdisable", "Beta"}, c, "QUEUE PAUSED", "Beta");
+  ExpectQueue({"cupsenable", "Beta"}, c, "QUEUE IDLE", "Beta");
+  // A held job waits in the queue and never reaches the device.
+  ExpectQueue({"lp", "-d", "Gamma", "-H", "indefinite", "/etc/hostname"}, c, "QUEUE PRINTING",
+              "Gamma");
+  ExpectQueue({"cancel", "-a", "Gamma"}, c, "QUEUE IDLE", "Gamma");
+
+  AddQueue("Epsilon", "socket://127.0.0.5");
+  Message m;
+  ASSERT_TRUE(ReadUntilHeader(c, "ENUM DEVICE", &m, kPollSettleMs));
+  std::vector<EnumLine> withNew = kQueues;
+  withNew.insert(withNew.begin() + 3,
+                 {"Epsilon", "127.0.0.5", "9100", "NETWORK", "false", "false"});
+  EXPECT_EQ(EnumLines(m), withNew);
+
+  ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs));
+  EXPECT_EQ(WaitExit(children.back()), 0) << Output(children.back());
+  // The client's subscription went with it.
+  EXPECT_TRUE(pt::SubscriptionIds(cupsd).empty());
+}
+
+TEST_P(CupsQueues, ASchedulerRestartEmptiesTheListAndChangesAreSeenAgain) {
+  Start();
+  Connection c;
+  Connect(&c);
+  ASSERT_TRUE(pt::StopScheduler(&cupsd));
+  Message m;
+  ASSERT_TRUE(ReadUntilHeader(c, "ENUM NODEVICE", &m, kPollSettleMs));
+
+  std::string why;
+  ASSERT_TRUE(pt::StartScheduler(&cupsd, &why)) << why;
+  ASSERT_TRUE(ReadUntilHeader(c, "ENUM DEVICE", &m, kPollSettleMs + 1000));
+  EXPECT_EQ(EnumLines(m), kQueues);
+  ExpectQueue({"cupsdisable", "alpha"}, c, "QUEUE PAUSED", "alpha");
+}
+
+INSTANTIATE_TEST_SUITE_P(PushedAndPulled, CupsQueues, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Pushed" : "Pulled";
+                         });
+
+}  // namespace
+}  // namespace scenario
