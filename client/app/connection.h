@@ -25,8 +25,9 @@ ConnectionState& Connection();
 void ResetConnectionState();
 void ReleaseReplyEventName();
 
-// 0 when a running client answered, 1 when none did within 5000 ms, -2 when the
-// instance event could not be made.
+// 0 when a running client answered, 1 when none did within 5000 ms or none
+// holds the instance event (then at once), -2 when the instance event could not
+// be made.
 int CheckSingleInstance(const char* host, uint16_t port);
 // One attempt: its connection result code.
 int RunConnection(const char* host, uint16_t port, plat::Instance instance);
