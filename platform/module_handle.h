@@ -10,14 +10,16 @@
 
 namespace plat {
 
-// Null for 0 and negative values, or when the value cannot be wrapped. The
+// Null for values that stand for no handle (above), or when the value cannot be
+// wrapped. The
 // wrapper counts as signalled while the module's object is (reading nothing from
 // it); CloseHandle releases the wrapper only, never the module's object, which
 // stays the module's.
 ModuleWaitable WrapModuleHandle(intptr_t value);
 
-// Whether the module's value stands for a handle: not 0 on Windows, above 0 on
-// POSIX (a descriptor; 0 and negative values are failures).
+// Whether the module's value stands for a handle: not 0 on Windows; on POSIX an
+// open descriptor (0, negative values and descriptors that are not open are
+// failures).
 bool IsModuleHandleValue(intptr_t value);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "platform/module_handle.h"
 
+#include <fcntl.h>
 #include <poll.h>
 
 #include <new>
@@ -34,7 +35,8 @@ const posix::HandleOps kOps = {PollTarget, Take, Destroy};
 }  // namespace
 
 bool IsModuleHandleValue(intptr_t value) {
-  return value > 0 && value <= INT32_MAX;
+  // A descriptor that is not open would make every wait on it fail.
+  return value > 0 && value <= INT32_MAX && fcntl(static_cast<int>(value), F_GETFD) != -1;
 }
 
 ModuleWaitable WrapModuleHandle(intptr_t value) {

@@ -66,12 +66,37 @@ int LocalPort(Socket socket, uint16_t* port);
 // Send never raises a signal. After a reset every Recv gives 10054, as on Windows.
 int Send(Socket socket, const char* data, int length);
 int Recv(Socket socket, char* buffer, int length);
+// Recv that never waits, whatever the socket's mode: kSocketError with 10035 when
+// nothing has arrived yet.
+int RecvNoWait(Socket socket, char* buffer, int length);
 int Shutdown(Socket socket, int how);
 int CloseSocket(Socket socket);
 // SO_LINGER with l_onoff and l_linger.
 int SetLinger(Socket socket, bool on, uint16_t seconds);
 // ioctlsocket FIONBIO. An accepted socket has the listener's mode.
 int SetNonBlocking(Socket socket, bool on);
+
+// TCP keep-alive: after idleSeconds without traffic a probe every intervalSeconds,
+// and the peer counts as gone after `probes` unanswered ones; a receive then fails
+// and the socket reads as closed with 10060. Windows takes the idle and interval
+// times and keeps its own probe count (10) where it cannot be set.
+struct KeepAlive {
+  uint32_t idleSeconds;
+  uint32_t intervalSeconds;
+  uint32_t probes;
+};
+int SetKeepAlive(Socket socket, const KeepAlive& keepAlive);
+// TCP_NODELAY: small sends go out at once instead of waiting for an acknowledgement.
+int SetNoDelay(Socket socket, bool on);
+
+// What the system reports of the options above, for tests; times it does not
+// report (Windows) read as 0.
+struct SocketOptions {
+  bool keepAlive;
+  bool noDelay;
+  KeepAlive times;
+};
+int SocketOptionsForTesting(Socket socket, SocketOptions* options);
 
 // WSAEventSelect: with events not 0 the event is signalled while one of them is
 // pending and the socket becomes non-blocking; 0 ends the association (the socket

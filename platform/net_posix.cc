@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -164,6 +165,23 @@ void Probe(int fd, long* events, int* closeError) {
   }
 }
 
+int ReceiveWith(Socket socket, char* buffer, int length, int flags) {
+  if (length < 0) return Fail(kWsaEInvalid);
+  int fd = Fd(socket);
+  ssize_t n;
+  do {
+    n = recv(fd, buffer, static_cast<size_t>(length), flags);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) return static_cast<int>(n);
+  if (n < 0) {
+    if (errno == ECONNRESET) NoteReset(fd);
+    return FailErrno();
+  }
+  // Linux reports a reset once, then end of stream; Windows keeps reporting it.
+  if (WithState(fd, [](SocketState& s) { return s.reset; })) return Fail(kWsaEConnReset);
+  return 0;
+}
+
 }  // namespace
 
 int Startup(uint16_t requestedVersion, uint16_t* grantedVersion) {
@@ -252,20 +270,11 @@ int Send(Socket socket, const char* data, int length) {
 }
 
 int Recv(Socket socket, char* buffer, int length) {
-  if (length < 0) return Fail(kWsaEInvalid);
-  int fd = Fd(socket);
-  ssize_t n;
-  do {
-    n = recv(fd, buffer, static_cast<size_t>(length), 0);
-  } while (n < 0 && errno == EINTR);
-  if (n > 0) return static_cast<int>(n);
-  if (n < 0) {
-    if (errno == ECONNRESET) NoteReset(fd);
-    return FailErrno();
-  }
-  // Linux reports a reset once, then end of stream; Windows keeps reporting it.
-  if (WithState(fd, [](SocketState& s) { return s.reset; })) return Fail(kWsaEConnReset);
-  return 0;
+  return ReceiveWith(socket, buffer, length, 0);
+}
+
+int RecvNoWait(Socket socket, char* buffer, int length) {
+  return ReceiveWith(socket, buffer, length, MSG_DONTWAIT);
 }
 
 int Shutdown(Socket socket, int how) {
@@ -298,6 +307,44 @@ int CloseSocket(Socket socket) {
 int SetLinger(Socket socket, bool on, uint16_t seconds) {
   linger value{on ? 1 : 0, seconds};
   return Check(setsockopt(Fd(socket), SOL_SOCKET, SO_LINGER, &value, sizeof value));
+}
+
+int SetKeepAlive(Socket socket, const KeepAlive& keepAlive) {
+  int fd = Fd(socket);
+  int on = 1;
+  int idle = static_cast<int>(keepAlive.idleSeconds);
+  int interval = static_cast<int>(keepAlive.intervalSeconds);
+  int probes = static_cast<int>(keepAlive.probes);
+  if (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+      setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
+      setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
+      setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0) {
+    return FailErrno();
+  }
+  return 0;
+}
+
+int SetNoDelay(Socket socket, bool on) {
+  int value = on ? 1 : 0;
+  return Check(setsockopt(Fd(socket), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value));
+}
+
+int SocketOptionsForTesting(Socket socket, SocketOptions* options) {
+  int fd = Fd(socket);
+  auto get = [fd](int level, int name, int* value) {
+    socklen_t size = sizeof *value;
+    return getsockopt(fd, level, name, value, &size) == 0;
+  };
+  int keepAlive = 0, noDelay = 0, idle = 0, interval = 0, probes = 0;
+  if (!get(SOL_SOCKET, SO_KEEPALIVE, &keepAlive) || !get(IPPROTO_TCP, TCP_NODELAY, &noDelay) ||
+      !get(IPPROTO_TCP, TCP_KEEPIDLE, &idle) || !get(IPPROTO_TCP, TCP_KEEPINTVL, &interval) ||
+      !get(IPPROTO_TCP, TCP_KEEPCNT, &probes)) {
+    return FailErrno();
+  }
+  *options = SocketOptions{keepAlive != 0, noDelay != 0,
+                           KeepAlive{static_cast<uint32_t>(idle), static_cast<uint32_t>(interval),
+                                     static_cast<uint32_t>(probes)}};
+  return 0;
 }
 
 int SetNonBlocking(Socket socket, bool on) {

@@ -1,6 +1,7 @@
 #include "platform/net.h"
 
 #include <winsock2.h>
+#include <mstcpip.h>
 
 #include "platform/event.h"
 #include "platform/internal/handle_win.h"
@@ -83,6 +84,18 @@ int Recv(Socket socket, char* buffer, int length) {
   return recv(Sock(socket), buffer, length, 0);
 }
 
+int RecvNoWait(Socket socket, char* buffer, int length) {
+  // A readable blocking socket does not wait in recv, and its mode stays as it is:
+  // it cannot be changed while the socket is event-selected.
+  int readable = WaitReadable(socket, 0);
+  if (readable < 0) return kSocketError;
+  if (readable == 0) {
+    WSASetLastError(WSAEWOULDBLOCK);
+    return kSocketError;
+  }
+  return Recv(socket, buffer, length);
+}
+
 int Shutdown(Socket socket, int how) {
   return Check(shutdown(Sock(socket), how));
 }
@@ -100,6 +113,38 @@ int SetLinger(Socket socket, bool on, uint16_t seconds) {
 int SetNonBlocking(Socket socket, bool on) {
   u_long mode = on ? 1 : 0;
   return Check(ioctlsocket(Sock(socket), FIONBIO, &mode));
+}
+
+int SetKeepAlive(Socket socket, const KeepAlive& keepAlive) {
+  BOOL on = TRUE;
+  if (setsockopt(Sock(socket), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on),
+                 sizeof on) == SOCKET_ERROR) {
+    return kSocketError;
+  }
+  tcp_keepalive values{1, keepAlive.idleSeconds * 1000, keepAlive.intervalSeconds * 1000};
+  DWORD returned = 0;
+  return Check(WSAIoctl(Sock(socket), SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0,
+                        &returned, nullptr, nullptr));
+}
+
+int SetNoDelay(Socket socket, bool on) {
+  BOOL value = on ? TRUE : FALSE;
+  return Check(setsockopt(Sock(socket), IPPROTO_TCP, TCP_NODELAY,
+                          reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+int SocketOptionsForTesting(Socket socket, SocketOptions* options) {
+  auto get = [socket](int level, int name, BOOL* value) {
+    int size = sizeof *value;
+    *value = FALSE;
+    return getsockopt(Sock(socket), level, name, reinterpret_cast<char*>(value), &size) == 0;
+  };
+  BOOL keepAlive = FALSE, noDelay = FALSE;
+  if (!get(SOL_SOCKET, SO_KEEPALIVE, &keepAlive) || !get(IPPROTO_TCP, TCP_NODELAY, &noDelay)) {
+    return kSocketError;
+  }
+  *options = SocketOptions{keepAlive != FALSE, noDelay != FALSE, KeepAlive{0, 0, 0}};
+  return 0;
 }
 
 int EventSelect(Socket socket, Event event, long events) {

@@ -43,6 +43,25 @@ std::string SpoolerText<char>(const std::string& utf8) {
   return posix::Utf8ToAnsi(utf8);
 }
 
+// The name an open by this family's text of the name looks for: what
+// OpenPrinterWide and OpenPrinterAnsi make of it.
+std::string OpenedName(const std::u16string& text) {
+  return Utf16ToUtf8(text);
+}
+std::string OpenedName(const std::string& text) {
+  return posix::AnsiToUtf8(text);
+}
+
+// Whether the family can list the printer: by the name it lists, the printer must
+// open again. A name that is not valid UTF-8, that holds a zero byte, or (for the
+// ANSI family) that the locale's encoding cannot write would be listed as another
+// name, which no open finds.
+template <typename Char>
+bool ListableName(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return false;
+  return OpenedName(SpoolerText<Char>(name)) == name;
+}
+
 template <typename Char>
 struct RecordTexts {
   std::basic_string<Char> name, driver, port;
@@ -144,7 +163,10 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
     return false;
   }
   std::vector<PrinterEntry> printers;
-  if (flags & PRINTER_ENUM_LOCAL) printers = CurrentPrinters();
+  if (flags & PRINTER_ENUM_LOCAL) {
+    printers = CurrentPrinters();
+    std::erase_if(printers, [](const PrinterEntry& p) { return !ListableName<Char>(p.name); });
+  }
   bool forceShort = buffer != nullptr && size > 0 && seams::TakeForcedInsufficientBuffer();
   if (!PackRecords<Info, Char>(printers, buffer, size, needed, forceShort)) return false;
   *returned = static_cast<uint32_t>(printers.size());

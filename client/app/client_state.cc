@@ -11,6 +11,7 @@
 #include "client/printers/inventory.h"
 #include "client/printers/printer_poll.h"
 #include "client/printers/queue_watcher.h"
+#include "client/protocol/framing.h"
 #include "client/protocol/protocol_ops.h"
 #include "client/ui/alert_ui.h"
 #include "client/ui/alert_ui_module.h"
@@ -32,6 +33,7 @@ void ResetClientForTesting() {
   ResetInventoryState();
   ResetClientState();
   ResetProtocolOps();
+  ResetMessageTimer();
   ResetAllocationFailures();
 }
 

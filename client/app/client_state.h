@@ -6,7 +6,8 @@
 //
 //   base      ClientState          process_state.h    stop request, "/auto", replaced instance
 //             allocation seam      allocation.h       allocations made to fail (tests)
-//   protocol  ProtocolOps          protocol_ops.h     receive, wait, MaxBlock, GET ICON
+//   protocol  ProtocolOps          protocol_ops.h     receive, wait, clock, settings, GET ICON
+//             MessageTimer         framing.h          the start of the message being read
 //   ui        AlertUi              alert_ui.h         the module, its entry points, uiHandle
 //             AlertUiSettings      alert_ui_module.h  UIEnabled and ExitwUI in memory
 //             AlertsState          alert_queue.h      icon cache, waiting alerts, their lock

@@ -30,6 +30,8 @@ ConnectionState connectionState{};
 
 constexpr uint32_t kInstanceReplyWaitMs = 5000;
 constexpr uint16_t kWinsockVersion = 0x0002;
+// A minute of silence, then six probes ten seconds apart.
+constexpr plat::net::KeepAlive kKeepAlive = {60, 10, 6};
 
 // Milliseconds for a delay in seconds, kept below the infinite wait.
 uint32_t DelayMs(uint32_t seconds) {
@@ -96,6 +98,13 @@ int CheckSingleInstance(const char* host, uint16_t port) {
   return wait == plat::kWaitObject0 ? 0 : 1;
 }
 
+void ConfigureConnection(Socket socket) {
+  plat::net::SetKeepAlive(socket, kKeepAlive);
+  // Each line is a send of its own: without this the second line of a message
+  // would wait for the acknowledgement of the first.
+  plat::net::SetNoDelay(socket, true);
+}
+
 int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
   uint32_t address = plat::net::InetAddr(host);
   if (address == plat::net::kInaddrNone && !plat::net::ResolveHostIpv4(host, &address)) {
@@ -103,6 +112,7 @@ int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
   }
   Socket socket = plat::net::OpenTcpSocket();
   if (socket == plat::net::kInvalidSocket) return kErrNoSocket;
+  ConfigureConnection(socket);
   if (plat::net::Connect(socket, address, plat::net::HostToNet16(port)) != 0) {
     plat::net::CloseSocket(socket);
     // The watchers run while the client waits, so their events end the wait.

@@ -7,6 +7,7 @@
 
 #include "platform/entry/entry.h"
 #include "platform/handle.h"
+#include "platform/net.h"
 
 namespace pelorin {
 
@@ -29,6 +30,11 @@ void ReleaseReplyEventName();
 // holds the instance event (then at once), -2 when the instance event could not
 // be made.
 int CheckSingleInstance(const char* host, uint16_t port);
+// The options of the connection's socket: TCP keep-alive notices a server that is
+// gone without a close (host off, network cut) within about two minutes, also
+// while the connection is idle; TCP_NODELAY sends every line at once. Failures
+// leave the socket as it was.
+void ConfigureConnection(plat::net::Socket socket);
 // One attempt: its connection result code.
 int RunConnection(const char* host, uint16_t port, plat::Instance instance);
 // The back-off delay in seconds for the n-th attempt, from the settings.

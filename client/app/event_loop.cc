@@ -26,6 +26,12 @@ constexpr uint32_t kDrainBufferSize = 40000;
 constexpr int kDrainReceives = 2001;
 constexpr uint64_t kDrainTimeMs = 5000;
 
+// Milliseconds until the deadline, 0 once it has passed.
+uint32_t TimeLeft(uint64_t deadline) {
+  uint64_t now = plat::GetTickCount();
+  return now >= deadline ? 0 : static_cast<uint32_t>(deadline - now);
+}
+
 // A newer client for the same server asks this one to stop: answer through the
 // reply event and stop.
 void AnswerNewerInstance() {
@@ -140,10 +146,13 @@ int ReadNetworkEvents(Socket socket) {
 
 int WaitForEvents(Socket socket, uint32_t timeoutMs) {
   const bool connected = socket != kNoSocket;
-  if (connected) timeoutMs = plat::kInfinite;
   plat::Event socketEvent = EnsureEvent(kSlotSocketEvent);
   if (socketEvent == nullptr) return kErrNoSocketEvent;
+  // The events served on the way do not extend the time-out.
+  const bool limited = timeoutMs != plat::kInfinite;
+  const uint64_t deadline = plat::GetTickCount() + (limited ? timeoutMs : 0);
   for (;;) {
+    if (limited) timeoutMs = TimeLeft(deadline);
     plat::Waitable handles[kWaitSlotCount];
     unsigned slots[kWaitSlotCount];
     uint32_t count = 0;
@@ -178,7 +187,7 @@ int ServeConnection(Socket socket) {
   char lineBuffer[kLineBufferSize];
   int r = 0;
   while (!State().stopRequested && r >= 0) {
-    r = WaitForEvents(socket, 0);
+    r = WaitForEvents(socket, plat::kInfinite);
     if (r <= 0) break;
     r = RecvCommands(socket, lineBuffer, kLineBufferSize, 0);
   }

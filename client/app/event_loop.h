@@ -12,10 +12,11 @@ namespace pelorin {
 // Serves an open connection until it ends; 0 or the absolute value of the code
 // that ended it. Closes the connection gracefully.
 int ServeConnection(plat::net::Socket socket);
-// With a socket (the time-out is then infinite): 1 data to read, 0 closed or
-// stopped, a negative code on failure. With kInvalidSocket: 0 when a local event
-// ended the wait, -125 time-out, -120/-121/-124 failed wait, -127 the socket event
-// of the last connection still set.
+// With a socket: 1 data to read, 0 closed or stopped, -125 time-out, another
+// negative code on failure. With kInvalidSocket: 0 when a local event ended the
+// wait, -125 time-out, -120/-121/-124 failed wait, -127 the socket event of the
+// last connection still set. The events served on the way do not extend the
+// time-out.
 int WaitForEvents(plat::net::Socket socket, uint32_t timeoutMs);
 // 2 data to read, 1 closed, 0 nothing, -127, -128 or -129.
 int ReadNetworkEvents(plat::net::Socket socket);

@@ -39,6 +39,19 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
   return result;
 }
 
+// The ENUM DEVICE groups of the list, counting those sent; a printer that cannot be
+// reported is left out. 0, or the code of a failed send.
+int SendDevices(plat::net::Socket socket, const PrinterList* list, uint32_t* sent) {
+  for (uint32_t i = 0; i < CountOf(list); ++i) {
+    bool leftOut = false;
+    int result = SendEnumDevice(socket, list->records[i], &leftOut);
+    if (leftOut) continue;
+    if (result != 0) return result;
+    ++*sent;
+  }
+  return 0;
+}
+
 // Stops a watcher whose thread the slot borrows (the watcher closes its own
 // thread), closes the watcher's event and empties both slots.
 void ReleaseWatcher(void (*stop)(), unsigned eventSlot, unsigned threadSlot) {
@@ -80,10 +93,9 @@ int ReportPrinters(plat::net::Socket socket) {
   if (socket == plat::net::kInvalidSocket) return 0;
   PrinterList* list = nullptr;
   BuildPrinterList(&list);
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    if (SendEnumDevice(socket, list->records[i]) != 0) break;
-  }
-  int result = SendEnumEnd(socket, CountOf(list));
+  uint32_t sent = 0;
+  int result = SendDevices(socket, list, &sent);
+  if (result == 0) result = SendEnumEnd(socket, sent);
   FreePrinterList(list);
   return result;
 }

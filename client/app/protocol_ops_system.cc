@@ -2,6 +2,7 @@
 #include "client/base/settings.h"
 #include "client/protocol/protocol_ops.h"
 #include "client/protocol/senders.h"
+#include "platform/clock.h"
 
 namespace pelorin {
 namespace {
@@ -12,11 +13,18 @@ uint32_t ReadMaxBlock() {
   return maxBlock;
 }
 
+uint32_t ReadMessageTimeout() {
+  uint32_t seconds = 0;
+  ReadSetting(kSettingMessageTimeout, &seconds);
+  return seconds;
+}
+
 }  // namespace
 
 ProtocolOps SystemProtocolOps() {
-  return ProtocolOps{&plat::net::Recv, &plat::net::LastError, &WaitForEvents, &ReadMaxBlock,
-                     &SendGetIcon};
+  return ProtocolOps{
+      &plat::net::RecvNoWait, &plat::net::LastError, &WaitForEvents, &plat::GetTickCount,
+      &ReadMaxBlock,          &ReadMessageTimeout,   &SendGetIcon};
 }
 
 }  // namespace pelorin

@@ -50,7 +50,9 @@ namespace pelorin {
   X(kErrIconRequestLine, -72, "a line of GET ICON could not be sent")                              \
   X(kErrIconRequestEndLine, -73, "the empty line ending GET ICON could not be sent")               \
   /* The receive side: the dispatcher and the handlers. */                                         \
-  X(kErrHeaderReceive, -101, "receive failure while a header line is read")                        \
+  X(kErrHeaderReceive, -101,                                                                       \
+    "receive failure while a header line is read, or the message stayed incomplete past "          \
+    "MessageTimeout")                                                                              \
   X(kErrHeaderIncomplete, -102,                                                                    \
     "no complete header line: the connection closed, the line buffer filled up, or the client "    \
     "is stopping")                                                                                 \
@@ -62,12 +64,16 @@ namespace pelorin {
     "kErrNoPollThread)")                                                                           \
   X(kErrBinaryNoMemory, -140, "no memory for the first chunk of BINARY")                           \
   X(kErrBinaryNegativeCount, -142, "a BINARY chunk with a negative byte count")                    \
-  X(kErrBinaryChunkReceive, -143, "receive failure inside a BINARY chunk")                         \
+  X(kErrBinaryChunkReceive, -143,                                                                  \
+    "receive failure inside a BINARY chunk, or the message stayed incomplete past "                \
+    "MessageTimeout there")                                                                        \
   X(kErrBinaryChunkClosed, -144,                                                                   \
-    "the connection closed inside a BINARY chunk, or receive failure on the line after it")        \
+    "the connection closed inside a BINARY chunk, or receive failure (MessageTimeout "             \
+    "included) on the line after it")                                                              \
   X(kErrBinaryNoLine, -145, "no complete line after a BINARY chunk")                               \
   X(kErrBlockNoMemory, -150, "no memory for a block buffer")                                       \
-  X(kErrBlockReceive, -151, "receive failure inside a block")                                      \
+  X(kErrBlockReceive, -151,                                                                        \
+    "receive failure inside a block, or the message stayed incomplete past MessageTimeout")        \
   X(kErrBlockGrowNoMemory, -152, "no memory to grow a block buffer")                               \
   X(kErrBlockIncomplete, -153,                                                                     \
     "a block does not fit the largest block buffer, or the client is stopping, or the "            \

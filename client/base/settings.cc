@@ -22,6 +22,7 @@ const SettingDefinition SettingsTable[kSettingSlotCount] = {
     {"UIEnabled", plat::reg::kTypeDword, nullptr, 1},
     {"ExitwUI", plat::reg::kTypeDword, nullptr, 0},
     {"TriesPerTime", plat::reg::kTypeDword, nullptr, 4},
+    {"MessageTimeout", plat::reg::kTypeDword, nullptr, 60},
 };
 
 namespace {

@@ -22,7 +22,8 @@ enum SettingSlot : unsigned {
   kSettingUiEnabled = 11,
   kSettingExitwUi = 12,
   kSettingTriesPerTime = 13,
-  kSettingSlotCount = 14,
+  kSettingMessageTimeout = 14,
+  kSettingSlotCount = 15,
 };
 
 struct SettingDefinition {
@@ -39,7 +40,7 @@ extern const SettingDefinition SettingsTable[kSettingSlotCount];
 std::unique_ptr<char[]> ReadSetting(unsigned slot);
 // Slot 4: stores the value's low 16 bits at the place and gives the place.
 uint16_t* ReadSetting(unsigned slot, uint16_t* place);
-// Slots 6 to 13 with a value name: stores the value at the place and gives it.
+// Slots 6 to 14 with a value name: stores the value at the place and gives it.
 uint32_t* ReadSetting(unsigned slot, uint32_t* place);
 
 // Writes UIEnabled (slot 11); every other slot is passed over.

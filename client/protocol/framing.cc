@@ -1,5 +1,6 @@
 #include "client/protocol/framing.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "client/base/allocation.h"
@@ -12,11 +13,32 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
+constexpr int kTimedOut = -1;
 
-// FindLineEnd, also telling where the cut line end began.
-int CutLineEnd(char* buffer, int count, int* cutAt) {
+// The start of the message being read, while one is timed.
+struct MessageTimer {
+  uint64_t startedAt = 0;
+  bool running = false;
+};
+MessageTimer timer;
+
+// What is left of the message's time: kInfinite without a limit, 0 once it ran out.
+uint32_t TimeLeftMs() {
+  const ProtocolOps& ops = Ops();
+  if (!timer.running) return plat::kInfinite;
+  uint64_t limit = uint64_t{ops.messageTimeout()} * 1000;
+  if (limit == 0) return plat::kInfinite;
+  uint64_t elapsed = ops.tickCount() - timer.startedAt;
+  if (elapsed >= limit) return 0;
+  uint64_t left = limit - elapsed;
+  return left >= plat::kInfinite ? plat::kInfinite - 1 : static_cast<uint32_t>(left);
+}
+
+// FindLineEnd from the position `from` on, also telling where the cut line end
+// began. The bytes before `from` hold no line end.
+int CutLineEnd(char* buffer, int count, int from, int* cutAt) {
   if (count <= 0) return kNoPosition;
-  for (int i = 0; i < count - 1; ++i) {
+  for (int i = from; i < count - 1; ++i) {
     if (buffer[i] != kCr && buffer[i] != kLf) continue;
     *cutAt = i;
     int pos = i;
@@ -32,19 +54,22 @@ int CutLineEnd(char* buffer, int count, int* cutAt) {
   return kNoPosition;
 }
 
-// RecvLine, also telling where the cut line end began.
-int ReceiveLine(plat::net::Socket socket, char* buffer, int size, int* count, int* next,
-                int* cutAt) {
+// RecvLine, also telling where the cut line end began. *scanFrom is where the
+// search resumes: each byte is looked at once, but for a last byte that may be a
+// CR, which the byte after it decides.
+int ReceiveLine(plat::net::Socket socket, char* buffer, int size, int* count, int* next, int* cutAt,
+                int* scanFrom) {
   const ProtocolOps& ops = Ops();
   int result = 0;
   for (;;) {
-    *next = CutLineEnd(buffer, *count, cutAt);
+    *next = CutLineEnd(buffer, *count, *scanFrom, cutAt);
     if (*next != kNoPosition) return result;
+    if (*count > 0) *scanFrom = *count - 1;
     if (size - *count < 2 || State().stopRequested) return result;
     int received = ops.recv(socket, buffer + *count, size - *count);
     if (received < 0) {
       if (ops.lastError() != plat::net::kWsaEWouldBlock) return -1;
-      result = ops.waitForEvents(socket, plat::kInfinite);
+      result = WaitForMore(socket);
       if (result <= 0) return result;
       continue;
     }
@@ -56,14 +81,31 @@ int ReceiveLine(plat::net::Socket socket, char* buffer, int size, int* count, in
 
 }  // namespace
 
+void StartMessageTimer() {
+  timer.startedAt = Ops().tickCount();
+  timer.running = true;
+}
+
+void ResetMessageTimer() {
+  timer = MessageTimer{};
+}
+
+int WaitForMore(plat::net::Socket socket) {
+  uint32_t left = TimeLeftMs();
+  if (left == 0) return kTimedOut;
+  int result = Ops().waitForEvents(socket, left);
+  return result == kErrWaitTimeout ? kTimedOut : result;
+}
+
 int FindLineEnd(char* buffer, int count) {
   int cutAt = 0;
-  return CutLineEnd(buffer, count, &cutAt);
+  return CutLineEnd(buffer, count, 0, &cutAt);
 }
 
 int RecvLine(plat::net::Socket socket, char* buffer, int size, int* count, int* next) {
   int cutAt = 0;
-  return ReceiveLine(socket, buffer, size, count, next, &cutAt);
+  int scanFrom = 0;
+  return ReceiveLine(socket, buffer, size, count, next, &cutAt, &scanFrom);
 }
 
 BlockBuffer* NewBlockBuffer() {
@@ -75,6 +117,7 @@ BlockBuffer* NewBlockBuffer() {
     return nullptr;
   }
   block->size = kBlockStep;
+  block->capacity = kBlockStep;
   return block;
 }
 
@@ -96,11 +139,18 @@ int GrowBlockBuffer(BlockBuffer* block, uint32_t maxBlock) {
   // Past what a count can hold no allocation could be used either.
   if (block->size > INT_MAX - kBlockStep) return kErrBlockGrowNoMemory;
   int size = block->size + kBlockStep;
-  char* data = NewArray<char>(static_cast<size_t>(size));
-  if (data == nullptr) return kErrBlockGrowNoMemory;
-  std::memcpy(data, block->data, static_cast<size_t>(block->count));
-  delete[] block->data;
-  block->data = data;
+  if (size > block->capacity) {
+    // Doubling, up to the largest size, so that a block is copied a few times only.
+    int64_t doubled = int64_t{block->capacity} * 2;
+    int capacity = static_cast<int>(
+        std::max<int64_t>(size, std::min<int64_t>(doubled, LargestBlockSize(maxBlock))));
+    char* data = NewArray<char>(static_cast<size_t>(capacity));
+    if (data == nullptr) return kErrBlockGrowNoMemory;
+    std::memcpy(data, block->data, static_cast<size_t>(block->count));
+    delete[] block->data;
+    block->data = data;
+    block->capacity = capacity;
+  }
   block->size = size;
   return 0;
 }
@@ -117,16 +167,18 @@ int RecvBlock(plat::net::Socket socket, const char* lineBuffer, int count, int a
     b->count = rest;
   }
   uint32_t maxBlock = Ops().maxBlock();
+  int scanFrom = 0;  // in the line being read, across the growth of the area
   for (;;) {
     int lineStart = b->next;
     int held = b->count - lineStart;
     int next = kNoPosition;
     int cutAt = 0;
-    int result =
-        ReceiveLine(socket, b->data + lineStart, b->size - lineStart, &held, &next, &cutAt);
+    int result = ReceiveLine(socket, b->data + lineStart, b->size - lineStart, &held, &next, &cutAt,
+                             &scanFrom);
     b->count = lineStart + held;
     if (next != kNoPosition) {
       b->next = lineStart + next;
+      scanFrom = 0;
       // The empty line, wherever it lies, ends the block.
       if (cutAt == 0) {
         b->end = b->next;

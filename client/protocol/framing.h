@@ -24,16 +24,29 @@ int FindLineEnd(char* buffer, int count);
 // Cuts the next line of the buffer, receiving into its free part until a line is
 // complete. *next is the position after the line end, or kNoPosition. Gives the
 // result of the last receive or wait (0 when none was needed, or the connection
-// closed), or -1 after a receive failure.
+// closed), or -1 after a receive failure or when the message's time ran out.
 int RecvLine(plat::net::Socket socket, char* buffer, int size, int* count, int* next);
+
+// Every wait for more of a message counts against one limit, the MessageTimeout
+// setting, from the message's start: a server that stops in the middle of a
+// message cannot hold the client. The dispatcher starts it as each message begins.
+void StartMessageTimer();
+// No message is timed; for tests.
+void ResetMessageTimer();
+// Waits through the event loop, which serves the client's other events meanwhile,
+// until more of the message can be received: above 0 it may, 0 the connection
+// closed or the client is stopping, -1 the message's time ran out, or another
+// negative code of the wait.
+int WaitForMore(plat::net::Socket socket);
 
 // One block being read: key lines up to and including the empty line, and the
 // bytes that arrived after it.
 struct BlockBuffer {
-  int next = 0;   // where the next line starts
-  int count = 0;  // bytes held
-  int end = 0;    // just after the block's empty line, once complete
-  int size = 0;   // of the data area
+  int next = 0;      // where the next line starts
+  int count = 0;     // bytes held
+  int end = 0;       // just after the block's empty line, once complete
+  int size = 0;      // of the data area: it grows by 4000 bytes at a time
+  int capacity = 0;  // bytes allocated for it, at least size: they grow by doubling
   char* data = nullptr;
 };
 
@@ -44,7 +57,8 @@ void FreeBlockBuffer(BlockBuffer* block);
 // below maxBlock, and at least 4000.
 int LargestBlockSize(uint32_t maxBlock);
 // Adds 4000 bytes while the area is below maxBlock: 0, kErrBlockGrowNoMemory, or
-// kErrBlockIncomplete when it may not grow.
+// kErrBlockIncomplete when it may not grow. The allocation doubles when it has to
+// grow, up to LargestBlockSize.
 int GrowBlockBuffer(BlockBuffer* block, uint32_t maxBlock);
 
 // Reads the block that follows the header line: the bytes of the line buffer from

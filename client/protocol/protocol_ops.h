@@ -1,5 +1,6 @@
 // What the protocol code needs from the rest of the program: the socket's receive
-// and error, the event loop's wait, the MaxBlock setting and the GET ICON request.
+// and error, the event loop's wait, the clock, the MaxBlock and MessageTimeout
+// settings and the GET ICON request.
 // The program uses the system ones; tests put scripted ones in their place.
 #pragma once
 
@@ -10,13 +11,20 @@
 namespace pelorin {
 
 struct ProtocolOps {
-  // plat::net::Recv and plat::net::LastError.
+  // plat::net::RecvNoWait and plat::net::LastError: a receive never waits, so
+  // that the event loop serves the client's other events while a message is
+  // incomplete.
   int (*recv)(plat::net::Socket socket, char* buffer, int length);
   int (*lastError)();
-  // The event loop's wait for network readiness (WaitForEvents).
+  // The event loop's wait for network readiness (WaitForEvents); -125 once the
+  // time-out has run out.
   int (*waitForEvents)(plat::net::Socket socket, uint32_t timeoutMs);
+  // plat::GetTickCount.
+  uint64_t (*tickCount)();
   // The MaxBlock setting, read at every block.
   uint32_t (*maxBlock)();
+  // The MessageTimeout setting in seconds, read when a message has to be waited for.
+  uint32_t (*messageTimeout)();
   // SendGetIcon.
   int (*sendGetIcon)(plat::net::Socket socket, const char16_t* driverName);
 };

@@ -19,6 +19,21 @@ struct Line {
   int code;
 };
 
+// Whether a line of the two texts and CR LF fits into kLineRoom bytes.
+bool LineFits(size_t firstLength, size_t secondLength) {
+  return firstLength <= kLineRoom && secondLength <= kLineRoom - firstLength &&
+         firstLength + secondLength + 2 <= kLineRoom;
+}
+
+// The code of the first line that would not fit, or 0.
+template <size_t N>
+int FirstLineTooLong(const Line (&lines)[N]) {
+  for (const Line& line : lines) {
+    if (!LineFits(std::strlen(line.first), std::strlen(line.second))) return line.code;
+  }
+  return 0;
+}
+
 // Sends the lines in order and stops at the first that fails.
 template <size_t N>
 int SendLines(Socket socket, const Line (&lines)[N]) {
@@ -68,10 +83,7 @@ int SendLine(Socket socket, const char* first, const char* second) {
   if (second == nullptr) second = "";
   size_t firstLength = std::strlen(first);
   size_t secondLength = std::strlen(second);
-  if (firstLength > kLineRoom || secondLength > kLineRoom - firstLength ||
-      firstLength + secondLength + 2 > kLineRoom) {
-    return kErrLineNotSent;
-  }
+  if (!LineFits(firstLength, secondLength)) return kErrLineNotSent;
   char buffer[kLineRoom];
   std::memcpy(buffer, first, firstLength);
   std::memcpy(buffer + firstLength, second, secondLength);
@@ -111,7 +123,10 @@ int SendGetIcon(Socket socket, const char16_t* driverName) {
   return SendLines(socket, lines);
 }
 
-int SendEnumDevice(Socket socket, const PrinterRecord& printer) {
+int SendEnumDevice(Socket socket, const PrinterRecord& printer, bool* leftOut) {
+  bool unused = false;
+  if (leftOut == nullptr) leftOut = &unused;
+  *leftOut = true;
   Names names;
   if (!ConvertNames(printer.printerName.get(), printer.driverName.get(), printer.portName.get(),
                     &names)) {
@@ -129,6 +144,9 @@ int SendEnumDevice(Socket socket, const PrinterRecord& printer) {
       {"isDefault=", Flag(printer.isDefault), kErrEnumIsDefaultLine},
       {"isShared=", Flag(printer.isShared), kErrEnumIsSharedLine},
   };
+  // A group is sent whole or not at all, so the device list stays well formed.
+  if (int code = FirstLineTooLong(lines)) return code;
+  *leftOut = false;
   return SendLines(socket, lines);
 }
 

@@ -24,7 +24,10 @@ int SendGetAlertsOnOff(plat::net::Socket socket);
 // the driver name cannot be converted; -72 for the first three lines, -73 for
 // the empty line).
 int SendGetIcon(plat::net::Socket socket, const char16_t* driverName);
-int SendEnumDevice(plat::net::Socket socket, const PrinterRecord& printer);
+// One printer's group of ENUM: 0 when sent. Its names not converting (65) or one of
+// its lines not fitting (that line's code) sends nothing of it and sets *leftOut;
+// otherwise the code is that of the line whose send failed.
+int SendEnumDevice(plat::net::Socket socket, const PrinterRecord& printer, bool* leftOut = nullptr);
 int SendEnumEnd(plat::net::Socket socket, uint32_t printerCount);
 int SendQueue(plat::net::Socket socket, const QueueRecord& queue);
 int SendApmSuspend(plat::net::Socket socket);

@@ -5,7 +5,8 @@
 // Settings: RECORDUI_DIALOG, the number plStartupDialog gives (default -1);
 // RECORDUI_END, a path: once it exists, the handle plInit gave is signalled, as if
 // the user had ended the UI; RECORDUI_SHUTDOWN_RESULT, what plShutdown gives
-// (default 1).
+// (default 1); RECORDUI_INIT_RESULT, a number plInit gives in place of its handle
+// (a value that stands for no open handle).
 #define PL_BUILDING_MODULE
 #include "modules/alert_ui.h"
 
@@ -150,6 +151,10 @@ PL_EXPORT intptr_t PL_CALL plInit(const SysTrayTextRecord* texts) {
       }
     }
     if (s.running) result = s.signal.waitable;
+  }
+  if (int forced = EnvNumber("RECORDUI_INIT_RESULT", 0); forced != 0) {
+    Record("plInit " + TrayFields(texts) + " -> " + std::to_string(forced));
+    return forced;
   }
   Record("plInit " + TrayFields(texts) + " -> " + (result != 0 ? "handle" : "0"));
   return result;

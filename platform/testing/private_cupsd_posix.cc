@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/testing/child.h"
 #include "platform/testing/scratch.h"
+#include "platform/testing/system_bus.h"
 
 namespace plat::testing {
 namespace {
@@ -31,24 +32,6 @@ constexpr uint32_t kStartMs = 10000;
 constexpr uint32_t kStopMs = 10000;
 constexpr uint32_t kCommandMs = 15000;
 constexpr const char* kToolPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-
-std::string BusConfig(const std::string& socket) {
-  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-         "<busconfig>\n"
-         "  <type>system</type>\n"
-         "  <listen>unix:path=" +
-         socket +
-         "</listen>\n"
-         "  <auth>EXTERNAL</auth>\n"
-         "  <policy context=\"default\">\n"
-         "    <allow user=\"*\"/>\n"
-         "    <allow own=\"*\"/>\n"
-         "    <allow send_destination=\"*\"/>\n"
-         "    <allow receive_sender=\"*\"/>\n"
-         "  </policy>\n"
-         "</busconfig>\n";
-}
 
 std::string CupsdConfig(const PrivateCupsd& cupsd) {
   return "Listen " + cupsd.socket +
@@ -150,8 +133,7 @@ bool MakeTree(PrivateCupsd* cupsd) {
   for (const char* sub : {"spool", "spool/tmp", "cache", "state", "log"})
     HandOver(cupsd->dir + "/" + sub);
   bool asRoot = geteuid() == 0;
-  return WriteWholeFile(cupsd->dir + "/bus.conf", BusConfig(cupsd->dir + "/bus.sock")) &&
-         WriteWholeFile(cupsd->dir + "/conf/cupsd.conf", CupsdConfig(*cupsd)) &&
+  return WriteWholeFile(cupsd->dir + "/conf/cupsd.conf", CupsdConfig(*cupsd)) &&
          WriteWholeFile(cupsd->dir + "/conf/cups-files.conf", CupsFilesConfig(*cupsd, asRoot));
 }
 
@@ -165,16 +147,18 @@ bool StartPrivateCupsd(const std::string& tag, PrivateCupsd* cupsd, std::string*
   *cupsd = PrivateCupsd{};
   cupsd->dir = MakeScratchDirectory("cupsd-" + tag);
   cupsd->socket = cupsd->dir + "/cups.sock";
-  cupsd->busAddress = "unix:path=" + cupsd->dir + "/bus.sock";
-  if (cupsd->dir.empty() || !MakeTree(cupsd)) {
+  if (cupsd->dir.empty()) {
     *why = "the scheduler's directory could not be made";
     return false;
   }
-  cupsd->busPid =
-      Spawn({kBusDaemon, "--config-file=" + cupsd->dir + "/bus.conf", "--nofork", "--nosyslog"},
-            cupsd->dir + "/log/bus.out");
-  if (cupsd->busPid < 0 || !WaitAccepts(cupsd->dir + "/bus.sock", cupsd->busPid)) {
-    *why = "the bus did not start: " + ReadWholeFile(cupsd->dir + "/log/bus.out");
+  cupsd->bus = StartSystemBus(cupsd->dir, false, why);
+  if (cupsd->bus == nullptr) {
+    StopPrivateCupsd(cupsd);
+    return false;
+  }
+  cupsd->busAddress = SystemBusAddress(cupsd->bus);
+  if (!MakeTree(cupsd)) {
+    *why = "the scheduler's directory could not be made";
     StopPrivateCupsd(cupsd);
     return false;
   }
@@ -187,7 +171,8 @@ bool StartPrivateCupsd(const std::string& tag, PrivateCupsd* cupsd, std::string*
 
 void StopPrivateCupsd(PrivateCupsd* cupsd) {
   End(&cupsd->schedulerPid);
-  End(&cupsd->busPid);
+  StopSystemBus(cupsd->bus);
+  cupsd->bus = nullptr;
   if (!cupsd->dir.empty()) RemoveScratchDirectory(cupsd->dir);
   cupsd->dir.clear();
 }

@@ -9,12 +9,14 @@
 
 namespace plat::testing {
 
+struct SystemBus;
+
 struct PrivateCupsd {
   std::string dir;
   std::string socket;      // the scheduler's socket: what CUPS_SERVER names
   std::string busAddress;  // the private system bus
   int schedulerPid = -1;
-  int busPid = -1;
+  SystemBus* bus = nullptr;
 };
 
 // Whether this machine has a scheduler and a bus daemon to start.

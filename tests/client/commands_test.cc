@@ -21,6 +21,7 @@
 #include "platform/module_handle.h"
 #include "platform/registry.h"
 #include "platform/testing/scratch.h"
+#include "modules/uisupport/end_signal.h"
 #include "tests/client/scripted_ops.h"
 #include "tests/printers/env_var.h"
 
@@ -35,6 +36,7 @@ using testing::ReceiveError;
 using testing::RecordedUi;
 using testing::ScriptStep;
 using testing::TextOf;
+using testing::WouldBlock;
 
 // What the fake alert UI module was asked.
 struct FakeModule {
@@ -69,7 +71,8 @@ int PL_CALL FakeTrayIcon(int on) {
 }
 
 // Handlers and dispatcher over a line buffer, with a settings key of the test's
-// own (UIEnabled is written by the start-up answer) and a fake module bound.
+// own (UIEnabled is written by the start-up answer) and a fake module bound. Its
+// plInit gives a real end handle, as a module does.
 class CommandsTest : public ClientTest {
  protected:
   void SetUp() override {
@@ -77,6 +80,9 @@ class CommandsTest : public ClientTest {
     registry_ = plat::testing::UseScratchRegistry("commands");
     ClearUiEnabled();
     fake = FakeModule{};
+    ASSERT_TRUE(uisupport::OpenEndSignal(&initUi_));
+    ASSERT_TRUE(uisupport::OpenEndSignal(&earlierUi_));
+    fake.initResult = initUi_.waitable;
     AlertUi& ui = GetAlertUi();
     ui.plStartupDialog = &FakeDialog;
     ui.plInit = &FakeInit;
@@ -87,6 +93,9 @@ class CommandsTest : public ClientTest {
     ClearUiEnabled();
     plat::testing::ReleaseScratchRegistry(registry_);
     ClientTest::TearDown();
+    // After the client has let go of its wrappers.
+    uisupport::CloseEndSignal(&initUi_);
+    uisupport::CloseEndSignal(&earlierUi_);
   }
 
   // Back to the start, for the next row of a table.
@@ -134,8 +143,17 @@ class CommandsTest : public ClientTest {
     return RecvCommands(kTestSocket, line_, kLineBufferSize, 0);
   }
 
+  // The tables' stand-ins for the two end handles.
+  static constexpr intptr_t kInitUi = -1000;
+  static constexpr intptr_t kEarlierUi = -1001;
+  intptr_t Real(intptr_t value) const {
+    return value == kInitUi ? initUi_.waitable : value == kEarlierUi ? earlierUi_.waitable : value;
+  }
+
   char line_[kLineBufferSize];
   plat::testing::ScratchRegistry registry_;
+  uisupport::EndSignal initUi_;     // what the fake's plInit gives
+  uisupport::EndSignal earlierUi_;  // a UI initialised before the test's message
 };
 
 TEST_F(CommandsTest, VersionAcceptsOnly100And260ByPrefix) {
@@ -206,15 +224,16 @@ TEST_F(CommandsTest, SysTrayTextDialogAndInitialisation) {
     int64_t stored;  // -1: nothing written
     bool unloaded;
   } cases[] = {
-      {"first start, yes", false, false, 1, 0, true, 1, 1, 1, 5, 1, -1, false},
-      {"first start, no still inits", false, false, 1, 0, true, 0, 1, 1, 5, 0, 0, false},
+      {"first start, yes", false, false, 1, 0, true, 1, 1, 1, kInitUi, 1, -1, false},
+      {"first start, no still inits", false, false, 1, 0, true, 0, 1, 1, kInitUi, 0, 0, false},
       {"auto, alerts off, not initialised", true, false, 0, 0, true, 1, 0, 0, 0, 0, -1, true},
-      {"auto, replaced, alerts off, yes", true, true, 0, 0, true, 1, 1, 1, 5, 1, 1, false},
-      {"auto, replaced, alerts on", true, true, 1, 0, true, 0, 0, 1, 5, 1, -1, false},
-      {"auto, alerts on", true, false, 1, 0, true, 0, 0, 1, 5, 1, -1, false},
-      {"auto, off but initialised", true, false, 0, 9, true, 1, 0, 1, 5, 0, -1, false},
+      {"auto, replaced, alerts off, yes", true, true, 0, 0, true, 1, 1, 1, kInitUi, 1, 1, false},
+      {"auto, replaced, alerts on", true, true, 1, 0, true, 0, 0, 1, kInitUi, 1, -1, false},
+      {"auto, alerts on", true, false, 1, 0, true, 0, 0, 1, kInitUi, 1, -1, false},
+      {"auto, off but initialised", true, false, 0, kEarlierUi, true, 1, 0, 1, kInitUi, 0, -1,
+       false},
       {"no choice, alerts off", false, false, 0, 0, true, 2, 1, 0, 0, 0, -1, true},
-      {"no dialog entry point", false, false, 1, 0, false, 0, 0, 1, 5, 1, -1, false},
+      {"no dialog entry point", false, false, 1, 0, false, 0, 0, 1, kInitUi, 1, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,7 +242,7 @@ TEST_F(CommandsTest, SysTrayTextDialogAndInitialisation) {
     state.startedAuto = c.startedAuto;
     state.replacedInstance = c.replaced;
     UiSettings().uiEnabled = c.uiEnabled;
-    SetUiHandle(c.uiHandle);
+    SetUiHandle(Real(c.uiHandle));
     if (!c.hasDialog) GetAlertUi().plStartupDialog = nullptr;
     fake.dialogAnswer = c.answer;
 
@@ -231,7 +250,7 @@ TEST_F(CommandsTest, SysTrayTextDialogAndInitialisation) {
     EXPECT_EQ(Rest(result), "QUIT\r\n");
     EXPECT_EQ(fake.dialogCalls, c.dialogCalls);
     EXPECT_EQ(fake.initCalls, c.initCalls);
-    EXPECT_EQ(GetAlertUi().uiHandle, c.uiHandleAfter);
+    EXPECT_EQ(GetAlertUi().uiHandle, Real(c.uiHandleAfter));
     EXPECT_EQ(UiSettings().uiEnabled, c.uiEnabledAfter);
     EXPECT_EQ(StoredUiEnabled(), c.stored);
     EXPECT_EQ(GetAlertUi().plInit == nullptr, c.unloaded);
@@ -259,15 +278,18 @@ TEST_F(CommandsTest, SysTrayTextInitFailureLeavesTheUiUninitialised) {
     intptr_t uiHandle;
   } cases[] = {
       {0, 0},
-      // On POSIX the module gives a descriptor, and a negative one is a failure.
+      // On POSIX the module gives a descriptor: a negative one, or one that is not
+      // open, is a failure.
       {-1, plat::IsModuleHandleValue(-1) ? -1 : 0},
-      {7, 7},
+      {999, plat::IsModuleHandleValue(999) ? 999 : 0},
+      {INT32_MAX, plat::IsModuleHandleValue(INT32_MAX) ? INT32_MAX : 0},
+      {kInitUi, kInitUi},
   };
   for (const Case& c : cases) {
-    fake.initResult = c.initResult;
+    fake.initResult = Real(c.initResult);
     fake.trayIcons.clear();
     Call(&RecvSysTrayText, "SYSTRAY_TEXT\r\n\r\n");
-    EXPECT_EQ(GetAlertUi().uiHandle, c.uiHandle) << c.initResult;
+    EXPECT_EQ(GetAlertUi().uiHandle, Real(c.uiHandle)) << c.initResult;
     Call(&RecvAlertsOnOff, "ALERTS_ON_OFF ON\r\n");
     EXPECT_EQ(fake.trayIcons.size(), c.uiHandle != 0 ? 1u : 0u) << c.initResult;
   }
@@ -350,6 +372,20 @@ TEST_F(CommandsTest, BinaryChunksCompleteTheOldestRequest) {
        0,
        false},
       {"closed before the line after", {Data("BINARY 2\r\nab")}, 131072, -145, "", 0, false},
+      {"rest of a chunk after a wait",
+       {Data("BINARY 5\r\nab"), WouldBlock(), Data("cde\r\n")},
+       131072,
+       0,
+       "abcde",
+       5,
+       false},
+      {"closed while waiting inside a chunk",
+       {Data("BINARY 5\r\nab"), WouldBlock(0)},
+       131072,
+       -144,
+       "",
+       0,
+       false},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,6 +480,36 @@ TEST_F(CommandsTest, DispatcherResults) {
   }
   Fresh();
   EXPECT_EQ(Dispatch({ReceiveError()}), -101);
+}
+
+// A message that stays incomplete past MessageTimeout ends with the receive failure
+// of the step it was in; the time counts from the message's start, over all waits.
+TEST_F(CommandsTest, MessageIncompletePastItsTimeEndsWithItsStepsCode) {
+  struct Case {
+    const char* text;
+    int result;
+  } cases[] = {
+      {"VERSION 1", -101},
+      {"SYSTRAY_TEXT\r\nHoverText=x\r\n", -151},
+      {"ALERT SHOW\r\nId=1\r\n", -151},
+      {"BINARY 500\r\nabc", -143},
+      {"BINARY 3\r\nabc", -144},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    CurrentScript().messageTimeout = 2;
+    std::vector<ScriptStep> steps = {Data(c.text), WouldBlock(1, 1500), WouldBlock(1, 500),
+                                     WouldBlock(1)};
+    EXPECT_EQ(Dispatch(steps), c.result) << c.text;
+    EXPECT_EQ(CurrentScript().waitTimeouts, (std::vector<uint32_t>{2000, 500})) << c.text;
+  }
+  // Each message has its own time: the second starts after the first is done.
+  Fresh();
+  CurrentScript().messageTimeout = 2;
+  EXPECT_EQ(Dispatch({Data("VERSION 1"), WouldBlock(1, 1500), Data("00\r\nVERSION"),
+                      WouldBlock(1, 1500), Data(" 260\r\n")}),
+            0);
+  EXPECT_EQ(CurrentScript().waitTimeouts, (std::vector<uint32_t>{2000, 2000}));
 }
 
 }  // namespace

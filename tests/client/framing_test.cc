@@ -8,6 +8,7 @@
 
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
+#include "platform/event.h"
 #include "tests/client/scripted_ops.h"
 
 namespace pelorin {
@@ -152,6 +153,70 @@ TEST_F(RecvLineTest, StopRequestedReceivesNothing) {
   EXPECT_EQ(CurrentScript().recvCalls, 0);
 }
 
+TEST_F(RecvLineTest, WaitsCountAgainstTheMessagesTime) {
+  constexpr uint32_t kInfinite = plat::kInfinite;
+  struct Case {
+    const char* name;
+    bool timed;
+    uint32_t limitSeconds;
+    std::vector<ScriptStep> steps;
+    std::vector<std::string> lines;
+    int result;
+    std::vector<uint32_t> waits;  // the time-out each wait was given
+  } cases[] = {
+      {"completed within the time",
+       true,
+       60,
+       {Data("VERS"), WouldBlock(1, 59000), Data("ION 100\r\n")},
+       {"VERSION 100"},
+       4,
+       {60000}},
+      // The third receive would block with the time used up: no further wait.
+      {"time used up over two waits",
+       true,
+       60,
+       {Data("VERSION 1"), WouldBlock(1, 30000), Data("0"), WouldBlock(1, 30000), WouldBlock(1)},
+       {},
+       -1,
+       {60000, 30000}},
+      {"the wait ran out",
+       true,
+       60,
+       {Data("VERSION 1"), WouldBlock(kErrWaitTimeout)},
+       {},
+       -1,
+       {60000}},
+      {"limit 0 waits on",
+       true,
+       0,
+       {Data("VERS"), WouldBlock(1, 90000), Data("ION 100\r\n")},
+       {"VERSION 100"},
+       4,
+       {kInfinite}},
+      {"no message timed",
+       false,
+       60,
+       {Data("VERS"), WouldBlock(1, 90000), Data("ION 100\r\n")},
+       {"VERSION 100"},
+       4,
+       {kInfinite}},
+  };
+  for (Case& c : cases) {
+    SetUp();
+    count_ = 0;
+    CurrentScript().messageTimeout = c.limitSeconds;
+    CurrentScript().steps.assign(c.steps.begin(), c.steps.end());
+    if (c.timed) StartMessageTimer();
+    int result = 0;
+    EXPECT_EQ(ReadLines(&result), c.lines) << c.name;
+    if (c.lines.empty()) {
+      EXPECT_EQ(result, c.result) << c.name;
+    }
+    EXPECT_EQ(CurrentScript().waitTimeouts, c.waits) << c.name;
+    TearDown();
+  }
+}
+
 class RecvBlockTest : public ClientTest {
  protected:
   // The header line and what follows it in the line buffer, the rest scripted.
@@ -215,6 +280,26 @@ TEST_F(RecvBlockTest, GrowsStepByStepToTheLargestSize) {
   ASSERT_EQ(Read("SYSTRAY_TEXT\r\n", {Data(KeyLines(131, 1000) + "\r\n")}), 0);
   EXPECT_EQ(block_->size, 132000);
   EXPECT_EQ(Keys().size(), 131u);
+  EXPECT_EQ(ReturnLeftover(*block_, line_, kLineBufferSize), 0);
+}
+
+TEST_F(RecvBlockTest, GrowingCopiesTheBlockAsOftenAsDoublingNeeds) {
+  // The record and its first 4000 bytes, then 8000, 16000, ... 128000 and 132000:
+  // eight allocations. Growing by a copy at every 4000-byte step would take 34.
+  FailAllocations(8, 1);
+  ASSERT_EQ(Read("SYSTRAY_TEXT\r\n", {Data(KeyLines(131, 1000) + "\r\n")}), 0);
+  ResetAllocationFailures();
+  EXPECT_EQ(block_->size, 132000);
+  EXPECT_EQ(Keys().size(), 131u);
+}
+
+TEST_F(RecvBlockTest, LinesArrivingByteByByte) {
+  std::vector<ScriptStep> steps;
+  for (char c : KeyLines(9, 1000) + "Caption=x\r\r\n")
+    steps.push_back(Data(std::string(1, c)));
+  ASSERT_EQ(Read("SYSTRAY_TEXT\r\n", steps), 0);
+  EXPECT_EQ(block_->size, 12000);
+  EXPECT_EQ(Keys().size(), 10u);
   EXPECT_EQ(ReturnLeftover(*block_, line_, kLineBufferSize), 0);
 }
 

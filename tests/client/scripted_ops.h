@@ -18,18 +18,22 @@ inline constexpr plat::net::Socket kTestSocket = 7;
 
 struct ScriptStep {
   enum Kind { kData, kWouldBlock, kError, kClosed } kind = kData;
-  std::string bytes;   // kData: handed out as the room allows
-  int waitResult = 1;  // kWouldBlock: what the wait gives
+  std::string bytes;    // kData: handed out as the room allows
+  int waitResult = 1;   // kWouldBlock: what the wait gives
+  uint32_t waitMs = 0;  // kWouldBlock: how far the wait moves the clock
 };
 
 ScriptStep Data(std::string bytes);
-ScriptStep WouldBlock(int waitResult = 1);
+ScriptStep WouldBlock(int waitResult = 1, uint32_t waitMs = 0);
 ScriptStep ReceiveError();
 
 struct Script {
   std::deque<ScriptStep> steps;  // an empty script reads as a closed connection
   int recvCalls = 0;
   int waitCalls = 0;
+  std::vector<uint32_t> waitTimeouts;  // what each wait was given
+  uint64_t now = 1000;                 // the tick count
+  uint32_t messageTimeout = 60;
   uint32_t maxBlock = 131072;
   int sendResult = 0;
   std::vector<std::u16string> iconRequests;

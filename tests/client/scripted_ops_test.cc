@@ -21,6 +21,7 @@ Script script;
 UiRecord uiRecord;
 int lastError = 0;
 int pendingWait = 1;
+uint32_t pendingWaitMs = 0;
 
 int ScriptedRecv(plat::net::Socket, char* buffer, int length) {
   ++script.recvCalls;
@@ -36,6 +37,7 @@ int ScriptedRecv(plat::net::Socket, char* buffer, int length) {
     }
     case ScriptStep::kWouldBlock:
       pendingWait = step.waitResult;
+      pendingWaitMs = step.waitMs;
       lastError = plat::net::kWsaEWouldBlock;
       script.steps.pop_front();
       return plat::net::kSocketError;
@@ -54,9 +56,19 @@ int ScriptedLastError() {
   return lastError;
 }
 
-int ScriptedWait(plat::net::Socket, uint32_t) {
+int ScriptedWait(plat::net::Socket, uint32_t timeoutMs) {
   ++script.waitCalls;
+  script.waitTimeouts.push_back(timeoutMs);
+  script.now += pendingWaitMs;
   return pendingWait;
+}
+
+uint64_t ScriptedTickCount() {
+  return script.now;
+}
+
+uint32_t ScriptedMessageTimeout() {
+  return script.messageTimeout;
 }
 
 uint32_t ScriptedMaxBlock() {
@@ -98,18 +110,19 @@ void ResetEverything() {
   uiRecord = UiRecord{};
   lastError = 0;
   pendingWait = 1;
+  pendingWaitMs = 0;
 }
 
 }  // namespace
 
 ScriptStep Data(std::string bytes) {
-  return ScriptStep{ScriptStep::kData, std::move(bytes), 1};
+  return ScriptStep{ScriptStep::kData, std::move(bytes), 1, 0};
 }
-ScriptStep WouldBlock(int waitResult) {
-  return ScriptStep{ScriptStep::kWouldBlock, "", waitResult};
+ScriptStep WouldBlock(int waitResult, uint32_t waitMs) {
+  return ScriptStep{ScriptStep::kWouldBlock, "", waitResult, waitMs};
 }
 ScriptStep ReceiveError() {
-  return ScriptStep{ScriptStep::kError, "", 1};
+  return ScriptStep{ScriptStep::kError, "", 1, 0};
 }
 
 Script& CurrentScript() {
@@ -152,8 +165,10 @@ BlockBuffer* BlockFromText(const std::string& body) {
 // The test binary reads no socket, registry or event loop: its system operations are
 // the scripted ones.
 ProtocolOps SystemProtocolOps() {
-  return ProtocolOps{&testing::ScriptedRecv, &testing::ScriptedLastError, &testing::ScriptedWait,
-                     &testing::ScriptedMaxBlock, &testing::ScriptedSendGetIcon};
+  return ProtocolOps{&testing::ScriptedRecv,       &testing::ScriptedLastError,
+                     &testing::ScriptedWait,       &testing::ScriptedTickCount,
+                     &testing::ScriptedMaxBlock,   &testing::ScriptedMessageTimeout,
+                     &testing::ScriptedSendGetIcon};
 }
 
 }  // namespace pelorin

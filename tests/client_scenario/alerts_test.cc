@@ -89,6 +89,27 @@ TEST_F(Alerts, AlertsOnOffReachTheTrayIcon) {
   EXPECT_EQ(calls[1], "plChangeSysTrayIcon on=1 -> 0");
 }
 
+// A module whose plInit gives a descriptor that is not open has failed to
+// initialise: nothing waits on it, so the connection goes on.
+TEST_F(Alerts, AnInitResultThatIsNoOpenDescriptorIsAFailedInit) {
+  world.extraEnvironment.push_back("RECORDUI_INIT_RESULT=999");
+  auto* client = Start();
+  Connection c;
+  Connect(&c);
+  ASSERT_TRUE(SendBytes(c, kSysTray));
+  auto init = WaitForLogLines(world, "plInit ", 1, kWaitMs);
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_NE(init[0].find("-> 999"), std::string::npos) << init[0];
+  EXPECT_FALSE(WaitPeerClosed(c, 500)) << "the connection ended after plInit";
+  // Without an initialised UI the alert is consumed and not shown.
+  ASSERT_TRUE(SendBytes(c, "ALERT SHOW\r\nId=3\r\n\r\nALERTS_ON_OFF ON\r\nQUIT\r\n"));
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs));
+  CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  EXPECT_TRUE(WaitForLogLines(world, "plShow", 1, 0).empty());
+  EXPECT_TRUE(WaitForLogLines(world, "plChangeSysTrayIcon", 1, 0).empty());
+}
+
 TEST_F(Alerts, TheEndOfTheAlertUiEndsTheClientWithExitwUi) {
   std::string end = world.dir + "/ui-ended";
   world.extraEnvironment.push_back("RECORDUI_END=" + end);

@@ -68,23 +68,27 @@ TEST_F(Changes, AfterAnOrderlyCloseOnlyALocalEventStartsTheNextAttempt) {
   EXPECT_EQ(EnumPrinterNames(*enumMessage), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
 }
 
+// Adds Gamma and reads the ENUM that reports it. The poll thread builds the list it
+// compares with when it starts, beside the opening sequence; a change made before
+// that list exists is part of it and sends nothing. Then the change is undone,
+// which the poll does report, and made again.
+void AddGammaAndReadEnum(const World& world, Connection& c, Message* m) {
+  WritePrinter(world, Gamma());
+  if (!ReadMessage(c, m, kPollSettleMs)) {
+    RemovePrinter(world, "Gamma");
+    ASSERT_TRUE(ReadMessage(c, m, kWaitMs));
+    ASSERT_EQ(EnumPrinterNames(*m), (std::vector<std::string>{"Alpha", "Beta"})) << m->raw;
+    WritePrinter(world, Gamma());
+    ASSERT_TRUE(ReadMessage(c, m, kWaitMs));
+  }
+}
+
 TEST_F(Changes, APrinterChangeWhileConnectedSendsEnum) {
   Start();
   Connection c;
   Connect(&c);
-  // The poll thread builds the list it compares with when it starts, beside the
-  // opening sequence; a change made before that list exists is part of it and
-  // sends nothing. Then the change is undone, which the poll does report, and
-  // made again.
-  WritePrinter(world, Gamma());
   Message m;
-  if (!ReadMessage(c, &m, kPollSettleMs)) {
-    RemovePrinter(world, "Gamma");
-    ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
-    ASSERT_EQ(EnumPrinterNames(m), (std::vector<std::string>{"Alpha", "Beta"})) << m.raw;
-    WritePrinter(world, Gamma());
-    ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
-  }
+  AddGammaAndReadEnum(world, c, &m);
   ASSERT_EQ(m.header, "ENUM DEVICE") << m.raw;
   EXPECT_EQ(EnumPrinterNames(m), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
   EXPECT_EQ(KeyValue(EnumGroups(m)[2], "PortNumber"), "9200");
@@ -93,6 +97,28 @@ TEST_F(Changes, APrinterChangeWhileConnectedSendsEnum) {
   ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
   ASSERT_EQ(m.header, "ENUM DEVICE") << m.raw;
   EXPECT_EQ(EnumPrinterNames(m), (std::vector<std::string>{"Beta", "Gamma"}));
+}
+
+// While an alert has arrived only in part, the client goes on serving its own
+// events, and then reads the rest of the alert.
+TEST_F(Changes, APrinterChangeDuringAnIncompleteAlertSendsEnum) {
+  auto* client = Start();
+  Connection c;
+  Connect(&c);
+  ASSERT_TRUE(SendBytes(c, "SYSTRAY_TEXT\r\n\r\nALERT SHOW\r\nId=1\r\n"));
+  ASSERT_EQ(WaitForLogLines(world, "plInit ", 1, kWaitMs).size(), 1u);
+  Message m;
+  AddGammaAndReadEnum(world, c, &m);
+  ASSERT_EQ(m.header, "ENUM DEVICE") << m.raw;
+  EXPECT_EQ(EnumPrinterNames(m), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+
+  ASSERT_TRUE(SendBytes(c, "ShortDescription=Jam\r\n\r\n"));
+  auto shown = WaitForLogLines(world, "plShow ", 1, kWaitMs);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("plShow id=1 "), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find("shortDescription=\"Jam\""), std::string::npos) << shown[0];
+  ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
 }
 
 TEST_F(Changes, APrinterChangeDuringTheBackOffStartsAnAttemptAtOnce) {

@@ -23,6 +23,32 @@ TEST_F(ClientScenario, ASecondClientForTheSameServerReplacesTheFirst) {
   EXPECT_EQ(WaitExit(second), 0) << Output(second);
 }
 
+// The first client is in the middle of a message that never ends; it still answers
+// the newer one at once and gives way.
+TEST_F(ClientScenario, ANewerClientReplacesOneHeldByAStalledServer) {
+  UseTwoPrinters();
+  auto* first = Start();
+  Connection c1;
+  Connect(&c1);
+  // Once the alert UI is initialised, the client has read the bytes after the tray
+  // texts too, and waits for the rest of that VERSION line.
+  ASSERT_TRUE(SendBytes(c1, "SYSTRAY_TEXT\r\n\r\nVERSION 1"));
+  ASSERT_EQ(WaitForLogLines(world, "plInit ", 1, kWaitMs).size(), 1u);
+
+  uint64_t startedAt = plat::GetTickCount();
+  auto* second = Start();
+  EXPECT_TRUE(WaitPeerClosed(c1, kWaitMs)) << "the first client kept its connection";
+  CloseConnection(&c1);
+  Connection c2;
+  Connect(&c2);
+  // Answered, not given up after the 5-second wait for a reply.
+  EXPECT_LT(plat::GetTickCount() - startedAt, 4500u);
+  // Stopped inside a message: the incomplete header line's code.
+  EXPECT_EQ(WaitExit(first), 102) << Output(first);
+  ASSERT_TRUE(SendBytes(c2, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(second), 0) << Output(second);
+}
+
 TEST_F(ClientScenario, HostsThatDifferInLetterCaseAreDifferentServers) {
   std::string port = std::to_string(server.port);
   auto* lower = Start({"localhost:" + port});

@@ -1,4 +1,7 @@
 // The opening sequence of a connection, and the end by QUIT.
+#include <fstream>
+#include <sstream>
+
 #include "tests/client_scenario/scenario_fixture.h"
 
 namespace scenario {
@@ -24,6 +27,65 @@ TEST_F(ClientScenario, OpeningSequenceIsSentByteForByte) {
   EXPECT_EQ(ReadBytes(c, expected.size(), kWaitMs), expected);
   // Nothing more comes until the server speaks.
   EXPECT_EQ(ReadBytes(c, 1, 500), "");
+}
+
+// The kernel's row of the client's end of the connection to the port: the fields
+// of /proc/net/tcp, or none.
+std::vector<std::string> ClientSocketRow(uint16_t serverPort) {
+  char port[8];
+  std::snprintf(port, sizeof port, ":%04X", serverPort);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> row;
+    for (std::string field; fields >> field;)
+      row.push_back(field);
+    // sl local rem st queues timer ...: an established connection to the server.
+    if (row.size() > 5 && row[2].ends_with(port) && row[3] == "01") return row;
+  }
+  return {};
+}
+
+TEST_F(ClientScenario, TheConnectionIsKeptAliveWhileIdle) {
+  Start();
+  Connection c;
+  Connect(&c);
+  // Timer 2 is the keep-alive timer, its time in hundredths of a second: about a
+  // minute of silence before the first probe. Until the last data is acknowledged
+  // the retransmission timer stands there instead.
+  std::string timer;
+  uint64_t until = plat::GetTickCount() + kWaitMs;
+  do {
+    std::vector<std::string> row = ClientSocketRow(server.port);
+    ASSERT_FALSE(row.empty()) << "no row for the client's socket";
+    timer = row[5];
+    if (timer.rfind("02:", 0) == 0) break;
+    plat::Sleep(20);
+  } while (plat::GetTickCount() < until);
+  EXPECT_EQ(timer.substr(0, 3), "02:") << timer;
+  uint64_t ticks = std::stoull(timer.substr(3), nullptr, 16);
+  EXPECT_GT(ticks, 5000u) << timer;
+  EXPECT_LE(ticks, 6000u) << timer;
+}
+
+// A printer that could not be opened by the name the spooler lists would fail the
+// queue pass, and every connection would end before GET ALERTS_ON_OFF: the spooler
+// does not list it.
+TEST_F(ClientScenario, APrinterNameThatIsNotUtf8IsNotReported) {
+  UseTwoPrinters();
+  WritePrinter(world, PrinterFile{"Bad\xFF", "Bad Driver", "IP_10.0.0.9"});
+  Start();
+  Connection c;
+  Opening opening;
+  Connect(&c, &opening);
+  const Message* enumMessage = opening.Find("ENUM DEVICE");
+  ASSERT_NE(enumMessage, nullptr);
+  auto groups = EnumGroups(*enumMessage);
+  ASSERT_EQ(groups.size(), 2u) << enumMessage->raw;
+  EXPECT_EQ(KeyValue(groups[0], "PrinterName"), "Alpha");
+  EXPECT_EQ(KeyValue(groups[1], "PrinterName"), "Beta");
+  EXPECT_EQ(opening.All("QUEUE").size(), 2u);
 }
 
 TEST_F(ClientScenario, OpeningWithoutPrintersSendsNoDevice) {

@@ -34,6 +34,12 @@ const std::vector<ReceiveError>& Cases() {
       {"BlockOverMaxBlock",
        "SYSTRAY_TEXT\r\n" + Repeat("HoverText=" + std::string(600, 'h') + "\r\n", 10) + "\r\n",
        153},
+      // MessageTimeout is 1 in these tests: a server that stops in the middle of a
+      // message is left with the receive failure of the step the client was in.
+      {"StalledHeaderLine", "VERSION 1", 101},
+      {"StalledBlock", "ALERT SHOW\r\nId=1\r\n", 151},
+      {"StalledBinaryChunk", "BINARY 500\r\nabc", 143},
+      {"StalledLineAfterABinaryChunk", "BINARY 3\r\nabc", 144},
   };
   return cases;
 }
@@ -55,7 +61,7 @@ void ProvokeAndWaitForClose(Connection& c, const std::string& bytes) {
 TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   const ReceiveError& error = GetParam();
   UseTwoPrinters();
-  UseSettings({Number("MaxBlock", 4000)});
+  UseSettings({Number("MaxBlock", 4000), Number("MessageTimeout", 1)});
   auto* client = Start();
 
   Connection first;
@@ -79,6 +85,23 @@ TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   EXPECT_TRUE(quit.ended);
   EXPECT_EQ(quit.exitCode, 0) << quit.err;
   EXPECT_EQ(WaitExit(client), error.code) << Output(client);
+}
+
+TEST_F(ClientScenario, AStalledMessageEndsTheConnectionOnceItsTimeRanOut) {
+  UseTwoPrinters();
+  UseSettings({Number("MessageTimeout", 2)});
+  Start();
+  Connection c;
+  Connect(&c);
+  ASSERT_TRUE(SendBytes(c, "VERSION 1"));
+  uint64_t sentAt = plat::GetTickCount();
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs)) << "the client kept the connection";
+  uint64_t took = plat::GetTickCount() - sentAt;
+  EXPECT_GE(took, 1900u);
+  EXPECT_LT(took, 6000u);
+  CloseConnection(&c);
+  Connection again;
+  Connect(&again);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ReceiveErrors, ::testing::ValuesIn(Cases()),

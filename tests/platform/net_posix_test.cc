@@ -75,6 +75,16 @@ TEST_F(NetTest, ClosingASelectedSocketLeavesItsEventWaitable) {
   EXPECT_EQ(plat::WaitForSingleObject(event_.get(), 0), plat::kWaitObject0);
 }
 
+TEST_F(NetTest, KeepAliveTimesReachTheKernel) {
+  ASSERT_EQ(net::SetKeepAlive(client_, net::KeepAlive{60, 10, 6}), 0);
+  net::SocketOptions options{};
+  ASSERT_EQ(net::SocketOptionsForTesting(client_, &options), 0);
+  EXPECT_TRUE(options.keepAlive);
+  EXPECT_EQ(options.times.idleSeconds, 60u);
+  EXPECT_EQ(options.times.intervalSeconds, 10u);
+  EXPECT_EQ(options.times.probes, 6u);
+}
+
 TEST(NetPosix, CleanupWithoutStartupFailsAndCallsWorkWithoutIt) {
   EXPECT_EQ(net::Cleanup(), net::kSocketError);
   EXPECT_EQ(net::LastError(), net::kWsaNotInitialised);

@@ -84,6 +84,39 @@ TEST_F(NetTest, NonBlockingReceiveWithNoDataWouldBlock) {
   EXPECT_EQ(net::WaitReadable(server_, 0), 0);
 }
 
+TEST_F(NetTest, ReceiveWithoutWaitingOnABlockingSocket) {
+  char buffer[8];
+  EXPECT_EQ(net::RecvNoWait(server_, buffer, sizeof buffer), net::kSocketError);
+  EXPECT_EQ(net::LastError(), net::kWsaEWouldBlock);
+  ASSERT_EQ(net::Send(client_, "abc", 3), 3);
+  ASSERT_EQ(net::WaitReadable(server_, kBound), 1);
+  EXPECT_EQ(net::RecvNoWait(server_, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  // The mode is left as it was: a plain receive still waits for data.
+  ASSERT_EQ(net::Send(client_, "d", 1), 1);
+  EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), 1);
+  CloseClient();
+  ASSERT_EQ(net::WaitReadable(server_, kBound), 1);
+  EXPECT_EQ(net::RecvNoWait(server_, buffer, sizeof buffer), 0);
+}
+
+TEST_F(NetTest, KeepAliveAndNoDelayAreSet) {
+  net::SocketOptions options{};
+  ASSERT_EQ(net::SocketOptionsForTesting(client_, &options), 0);
+  EXPECT_FALSE(options.keepAlive);
+  EXPECT_FALSE(options.noDelay);
+  ASSERT_EQ(net::SetKeepAlive(client_, net::KeepAlive{60, 10, 6}), 0);
+  ASSERT_EQ(net::SetNoDelay(client_, true), 0);
+  ASSERT_EQ(net::SocketOptionsForTesting(client_, &options), 0);
+  EXPECT_TRUE(options.keepAlive);
+  EXPECT_TRUE(options.noDelay);
+  // The connection still carries data both ways.
+  ASSERT_EQ(net::Send(client_, "k", 1), 1);
+  char buffer[4];
+  ASSERT_EQ(net::WaitReadable(server_, kBound), 1);
+  EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), 1);
+}
+
 TEST_F(NetTest, ShutdownOfSendingEndsThePeersStream) {
   ASSERT_EQ(net::Shutdown(client_, net::kShutdownSend), 0);
   ASSERT_EQ(net::WaitReadable(server_, kBound), 1);

@@ -92,19 +92,45 @@ TEST_F(SpoolDir, PrintersComeInByteOrderOfTheirFileNamesWithTheirFields) {
 
 TEST_F(SpoolDir, TextsAreUtf16WideAndTheLocaleEncodingInAnsi) {
   dir_.Replace(dir_.Printer("a.printer"), "name=B\xC3\xBCro \xE2\x82\xAC\ndriver=x\n");
+  dir_.Replace(dir_.Printer("b.printer"), "name=Plain\ndriver=B\xC3\xBCro\n");
   std::vector<unsigned char> buffer;
   auto wide = Records<spool::PrinterInfo2W>(&buffer);
-  ASSERT_EQ(wide.size(), 1u);
+  ASSERT_EQ(wide.size(), 2u);
   EXPECT_EQ(std::u16string(wide[0].pPrinterName), u"B\u00FCro \u20AC");
 
+  // The C locale cannot write the first name, which would be listed as "B?ro ?"
+  // and open nothing: the ANSI family leaves that printer out. Other texts take '?'.
   auto ascii = Records<spool::PrinterInfo2A>(&buffer);
-  EXPECT_STREQ(ascii[0].pPrinterName, "B?ro ?");
+  ASSERT_EQ(ascii.size(), 1u);
+  EXPECT_STREQ(ascii[0].pPrinterName, "Plain");
+  EXPECT_STREQ(ascii[0].pDriverName, "B?ro");
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
   auto utf8 = Records<spool::PrinterInfo2A>(&buffer);
   EXPECT_STREQ(utf8[0].pPrinterName, "B\xC3\xBCro \xE2\x82\xAC");
   spool::PrinterHandle printer = Open("B\xC3\xBCro \xE2\x82\xAC");
   EXPECT_TRUE(spool::ClosePrinter(printer));
   EXPECT_TRUE(spool::OpenPrinterWide(u"B\u00FCro \u20AC", &printer));
+  EXPECT_TRUE(spool::ClosePrinter(printer));
+}
+
+// Every printer listed opens by the name listed: a name that is not valid UTF-8
+// or holds a zero byte would be listed as U+FFFD or cut short, so such a printer
+// is left out, by both families.
+TEST_F(SpoolDir, OnlyPrintersThatOpenByTheListedNameAreListed) {
+  dir_.Replace(dir_.Printer("a.printer"), "name=Bad\xFF\n");
+  dir_.Replace(dir_.Printer("b.printer"), std::string("name=Cut\0Off\n", 13));
+  dir_.Replace(dir_.Printer("c.printer"), "name=Good\n");
+  dir_.Replace(dir_.Printer("d.printer"), "name=Half \xE2\x82\n");
+  std::vector<unsigned char> buffer;
+  auto wide = Records<spool::PrinterInfo2W>(&buffer);
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_EQ(std::u16string(wide[0].pPrinterName), u"Good");
+  std::vector<unsigned char> ansiBuffer;
+  auto ansi = Records<spool::PrinterInfo2A>(&ansiBuffer);
+  ASSERT_EQ(ansi.size(), 1u);
+  EXPECT_STREQ(ansi[0].pPrinterName, "Good");
+  spool::PrinterHandle printer = nullptr;
+  ASSERT_TRUE(spool::OpenPrinterWide(wide[0].pPrinterName, &printer));
   EXPECT_TRUE(spool::ClosePrinter(printer));
 }
 

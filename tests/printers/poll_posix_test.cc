@@ -34,6 +34,42 @@ TEST_F(PollTest, NoPrintersIsNodevice) {
   EXPECT_EQ(pair.Drain(), "ENUM NODEVICE\r\n\r\n");
 }
 
+// A group is sent whole or not at all; the count, and NODEVICE, follow what is sent.
+TEST_F(PollTest, APrinterWhoseLinesWouldNotFitIsLeftOut) {
+  const std::string office =
+      "ENUM DEVICE\r\nPrinterName=Office\r\nDriverName=PS\r\nPortName=10.0.0.5\r\n"
+      "PortNumber=9100\r\nPortType=NETWORK\r\nisDefault=false\r\nisShared=false\r\n";
+  struct Case {
+    const char* what;
+    std::string name, driver;
+  } cases[] = {
+      {"printer name", std::string(5000, 'N'), "PS"},
+      {"driver name", "Wide", std::string(3990, 'D')},
+  };
+  for (const Case& c : cases) {
+    WritePrinter("a", c.name, "LPT1:", "", c.driver);
+    WritePrinter("b", "Office", "IP_10.0.0.5", "", "PS");
+    SocketPair pair;
+    ASSERT_TRUE(pair.ok());
+    EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 0) << c.what;
+    EXPECT_EQ(pair.Drain(), office + "\r\n") << c.what;
+
+    RemovePrinter("b");
+    SocketPair alone;
+    ASSERT_TRUE(alone.ok());
+    EXPECT_EQ(pelorin::ReportPrinters(alone.client()), 0) << c.what;
+    EXPECT_EQ(alone.Drain(), "ENUM NODEVICE\r\n\r\n") << c.what;
+  }
+}
+
+TEST_F(PollTest, AFailedSendEndsThePassWithItsCode) {
+  WritePrinter("a", "Office", "IP_10.0.0.5");
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  plat::net::Shutdown(pair.client(), plat::net::kShutdownSend);
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 50);
+}
+
 TEST_F(PollTest, EnumPollZeroStartsNoThread) {
   SetDword("EnumPoll", 0);
   SocketPair pair;

@@ -129,7 +129,8 @@ TEST(Senders, MissingNamesSendNothing) {
 }
 
 // A line of exactly 4000 bytes with CR LF fits; one more byte does not, and that
-// line's code comes back with nothing of the line sent.
+// line's code comes back with nothing of the line sent. ENUM DEVICE sends nothing
+// of a group with a line that does not fit.
 TEST(Senders, LongLinesGiveTheirLinesCode) {
   std::u16string fits(4000 - 2 - std::string("PrinterName=").size(), u'a');
   std::u16string tooLong = fits + u"bbbbb";
@@ -148,7 +149,7 @@ TEST(Senders, LongLinesGiveTheirLinesCode) {
   } cases[] = {
       {"queue printer", 61, "QUEUE IDLE\r\n"},
       {"queue driver", 62, "QUEUE IDLE\r\nPrinterName=a\r\n"},
-      {"enum port", 53, "ENUM DEVICE\r\nPrinterName=a\r\nDriverName=a\r\n"},
+      {"enum port", 53, ""},
       {"icon driver", -72, "GET ICON\r\nType=BMP\r\n"},
   };
   for (const Case& c : cases) {
@@ -161,8 +162,10 @@ TEST(Senders, LongLinesGiveTheirLinesCode) {
     } else if (what == "queue driver") {
       got = pelorin::SendQueue(pair.client(), QueueRecord{u"a", tooLong.c_str(), u"p", 0});
     } else if (what == "enum port") {
-      got =
-          pelorin::SendEnumDevice(pair.client(), Printer(u"a", u"a", tooLong.c_str(), 0, 0, 0, 0));
+      bool leftOut = false;
+      got = pelorin::SendEnumDevice(pair.client(), Printer(u"a", u"a", tooLong.c_str(), 0, 0, 0, 0),
+                                    &leftOut);
+      EXPECT_TRUE(leftOut);
     } else {
       got = pelorin::SendGetIcon(pair.client(), tooLong.c_str());
     }
@@ -179,6 +182,10 @@ TEST(Senders, LineOnAClosedSocketFails) {
   EXPECT_EQ(pelorin::SendEnumEnd(pair.client(), 0), 69);
   EXPECT_EQ(pelorin::SendEnumEnd(pair.client(), 2), 68);
   EXPECT_EQ(pelorin::SendQueue(pair.client(), QueueRecord{u"a", u"b", u"c", 0}), 60);
+  bool leftOut = true;
+  EXPECT_EQ(pelorin::SendEnumDevice(pair.client(), Printer(u"a", u"b", u"c", 0, 0, 0, 0), &leftOut),
+            50);
+  EXPECT_FALSE(leftOut);
 }
 
 }  // namespace
