@@ -1,15 +1,15 @@
 #include "platform/wait_list.h"
 
 #include <new>
-#include <vector>
 
 #include "platform/event.h"
 #include "platform/internal/wait_posix.h"
 
 namespace plat {
 
+// Prepared once, so that a wait reads what is ready rather than every handle.
 struct WaitListObject {
-  std::vector<Waitable> handles;
+  posix::PreparedHandles prepared;
 };
 
 WaitList NewWaitList() {
@@ -17,27 +17,23 @@ WaitList NewWaitList() {
 }
 
 bool AddToWaitList(WaitList list, Waitable handle) {
-  if (list == nullptr) {
+  if (list == nullptr || !posix::PrepareHandle(&list->prepared, handle)) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  list->handles.push_back(handle);
   return true;
 }
 
 uint32_t WaitListCount(WaitList list) {
-  return list != nullptr ? static_cast<uint32_t>(list->handles.size()) : 0;
+  return list != nullptr ? static_cast<uint32_t>(list->prepared.objects.size()) : 0;
 }
 
 uint32_t WaitForList(WaitList list, uint32_t first, uint32_t timeoutMs, uint32_t* index) {
-  if (first >= WaitListCount(list) || index == nullptr) {
+  if (list == nullptr) {
     SetLastError(kErrorInvalidParameter);
     return kWaitFailed;
   }
-  uint32_t count = WaitListCount(list) - first;
-  uint32_t result = posix::WaitForAny(count, list->handles.data() + first, timeoutMs, index);
-  if (result == kWaitObject0) *index += first;
-  return result;
+  return posix::WaitForPrepared(list->prepared, first, timeoutMs, index);
 }
 
 bool CloseWaitList(WaitList list) {

@@ -36,6 +36,7 @@ ReadyGroup* NoticeGroup(HandleObject*) {
 void NoticeDestroy(HandleObject* object) {
   auto* notice = reinterpret_cast<ChangeNotice*>(object);
   if (notice->detach != nullptr) notice->detach(notice);
+  plat::posix::DropMember(&notices, object);
   DiscardChangeNotice(notice);
 }
 
@@ -63,7 +64,7 @@ ChangeNotification NoticeHandle(ChangeNotice* notice) {
 }
 
 void SignalChangeNotice(ChangeNotice* notice) {
-  if (!notice->signalled.exchange(true)) plat::posix::WakeWaiters(&notices);
+  plat::posix::SetMember(&notices, &notice->base, &notice->signalled);
 }
 
 bool RearmChangeNotice(ChangeNotification handle, uint32_t* changeBits) {
@@ -72,7 +73,7 @@ bool RearmChangeNotice(ChangeNotification handle, uint32_t* changeBits) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  bool signalled = notice->signalled.exchange(false);
+  bool signalled = plat::posix::ClearMember(&notices, &notice->base, &notice->signalled);
   if (changeBits != nullptr) *changeBits = signalled ? notice->filter : 0;
   return true;
 }
