@@ -42,10 +42,6 @@ bool ResetEvent(Event event) {
   return ::ResetEvent(win::ToSystem(event)) != 0;
 }
 
-uint32_t MaxWaitHandles() {
-  return MAXIMUM_WAIT_OBJECTS;
-}
-
 uint32_t WaitForSingleObject(Waitable handle, uint32_t timeoutMs) {
   return ::WaitForSingleObject(win::ToSystem(handle), timeoutMs);
 }

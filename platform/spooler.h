@@ -112,7 +112,7 @@ bool OpenPrinterWide(const char16_t* name, PrinterHandle* printer);
 bool OpenPrinterAnsi(const char* name, PrinterHandle* printer);
 bool ClosePrinter(PrinterHandle printer);
 
-// The printer's current level-2 record (ANSI texts), read afresh at each call,
+// The printer's level-2 record (ANSI texts) as it is at the call,
 // with the same sized-call protocol as the enumeration. Fails when the printer
 // has gone.
 bool GetPrinterAnsi(PrinterHandle printer, uint32_t level, void* buffer, uint32_t size,

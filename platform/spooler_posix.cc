@@ -10,6 +10,7 @@
 #include "platform/internal/change_notice_posix.h"
 #include "platform/internal/cups_client_posix.h"
 #include "platform/internal/cups_watch_posix.h"
+#include "platform/internal/spool_cache_posix.h"
 #include "platform/internal/spool_dir_posix.h"
 #include "platform/internal/spool_watch_posix.h"
 #include "platform/internal/spooler_seams.h"
@@ -138,7 +139,7 @@ std::vector<PrinterEntry> CurrentPrinters() {
   std::vector<PrinterEntry> printers;
   switch (posix::CurrentSpooler(&dir)) {
     case SpoolerKind::kDirectory:
-      printers = posix::ReadPrinters(dir);
+      printers = posix::CachedPrinters(dir);
       break;
     case SpoolerKind::kCups:
       if (!cups::ListQueues(&printers)) printers.clear();
@@ -178,11 +179,11 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
 bool FindPrinter(const std::string& dir, const std::string& name, PrinterEntry* file) {
   bool plainFileName = !name.empty() && name != "." && name != ".." &&
                        name.find_first_of(std::string("/\0", 2)) == std::string::npos;
-  if (plainFileName && posix::ReadPrinterFile(dir + "/printers/" + name + ".printer", file) &&
+  if (plainFileName && posix::CachedPrinterFile(dir, name + ".printer", file) &&
       file->name == name) {
     return true;
   }
-  for (PrinterEntry& candidate : posix::ReadPrinters(dir)) {
+  for (PrinterEntry& candidate : posix::CachedPrinters(dir)) {
     if (candidate.name != name) continue;
     *file = std::move(candidate);
     return true;
@@ -241,7 +242,10 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
 // wherever a file with its name is now.
 bool RereadPrinter(PrinterObject* printer, PrinterEntry* file) {
   if (printer->kind == SpoolerKind::kCups) return ReadCupsQueue(printer->name, file);
-  if (posix::ReadPrinterFile(printer->path, file) && file->name == printer->name) return true;
+  std::string fileName = printer->path.substr(printer->path.rfind('/') + 1);
+  if (posix::CachedPrinterFile(printer->dir, fileName, file) && file->name == printer->name) {
+    return true;
+  }
   if (!FindPrinter(printer->dir, printer->name, file)) return false;
   printer->path = file->path;
   return true;
@@ -343,7 +347,7 @@ ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filte
     SetLastError(kErrorNotSupported);
     return kInvalidHandle<ChangeNotification>;
   }
-  return posix::NewSpoolNotification(printer->dir, filter);
+  return posix::NewSpoolNotification(printer->dir, printer->name, filter);
 }
 
 bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits) {

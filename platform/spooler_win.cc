@@ -163,6 +163,9 @@ uint32_t GetProfileStringWide(const char16_t* section, const char16_t* key,
 bool SetSpoolerOverrideForTesting(const char*) {
   return false;
 }
+uint64_t PrinterFileReadsForTesting() {
+  return 0;
+}
 
 bool SetCupsLeaseForTesting(int) {
   return false;

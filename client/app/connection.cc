@@ -74,13 +74,18 @@ void ResetConnectionState() {
 
 int CheckSingleInstance(const char* host, uint16_t port) {
   std::string name = InstanceEventName(host, port);
+  plat::SetLastError(plat::kErrorSuccess);
   plat::Event instanceEvent = Sys().newEvent(name.c_str(), false, nullptr);
+  // Made anew, the event had no other holder: no client for this server runs,
+  // and none would answer in the wait below.
+  bool held = plat::GetLastError() == plat::kErrorAlreadyExists;
   std::string replyName = ReplyEventName(name);
   ReleaseReplyEventName();
   connectionState.replyEventName = CopyText(replyName.c_str()).release();
   if (instanceEvent == nullptr) return -2;
   connectionState.instanceEvent = instanceEvent;
   TheWaitSet().events[kSlotInstanceEvent].reset(instanceEvent);
+  if (!held) return 1;
 
   // The reply event is held before the running client is asked, so that an answer
   // given at once is not lost with its last holder.

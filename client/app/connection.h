@@ -26,8 +26,9 @@ ConnectionState& Connection();
 void ResetConnectionState();
 void ReleaseReplyEventName();
 
-// 0 when a running client answered, 1 when none did within 5000 ms, -2 when the
-// instance event could not be made.
+// 0 when a running client answered, 1 when none did within 5000 ms or none
+// holds the instance event (then at once), -2 when the instance event could not
+// be made.
 int CheckSingleInstance(const char* host, uint16_t port);
 // The options of the connection's socket: TCP keep-alive notices a server that is
 // gone without a close (host off, network cut) within about two minutes, also

@@ -1,7 +1,5 @@
 #include "client/printers/queue_watcher.h"
 
-#include <vector>
-
 #include "client/base/allocation.h"
 #include "client/printers/inventory.h"
 #include "client/printers/job_events.h"
@@ -9,6 +7,7 @@
 #include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
+#include "platform/wait_list.h"
 
 namespace pelorin {
 namespace {
@@ -38,13 +37,16 @@ uint32_t EntryCount(QueueWatcherState& state) {
   return state.table.count;
 }
 
-// Adds the change handles of the entries registered since the last time.
-void AppendNewChangeHandles(QueueWatcherState& state, std::vector<plat::Waitable>* waitList,
-                            uint32_t* listed) {
+// The stop and watch-added events take the first two places of the wait.
+constexpr uint32_t kFirstEntryIndex = 2;
+
+// Adds the change handles of the entries registered since the last time; one
+// that cannot be added is tried again at the next registration.
+void AppendNewChangeHandles(QueueWatcherState& state, plat::WaitList waitList) {
   uint32_t count = EntryCount(state);
-  while (*listed < count && *listed < MaxWatchedChangeHandles()) {
-    waitList->push_back(ChangeWaitable(*EntryAt(state, *listed)));
-    ++*listed;
+  for (uint32_t listed = plat::WaitListCount(waitList) - kFirstEntryIndex; listed < count;
+       ++listed) {
+    if (!plat::AddToWaitList(waitList, ChangeWaitable(*EntryAt(state, listed)))) return;
   }
 }
 
@@ -107,12 +109,6 @@ QueueWatcherState& QueueWatcher() {
   return watcher;
 }
 
-uint32_t MaxWatchedChangeHandles() {
-  // The stop and watch-added events take the first two places of the wait.
-  uint32_t limit = plat::MaxWaitHandles();
-  return limit == 0xFFFFFFFFu ? limit : limit - 2;
-}
-
 plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChangeEvent) {
   watcher.timeoutMs = TimeoutFor(intervalSeconds);
   watcher.watchAdded.reset(Sys().newEvent(nullptr, false, nullptr));
@@ -137,32 +133,57 @@ plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChange
   return watcher.thread.get();
 }
 
+namespace {
+
+// Serves what the wait reported; false when the thread must end. *first is
+// where the next wait looks from: past a served entry while the round of ready
+// entries goes on, so that no printer waits behind steady changes of one with a
+// lower index; back at the start once the round finds nothing more.
+bool Serve(QueueWatcherState& state, plat::WaitList waitList, uint32_t result, uint32_t index,
+           uint32_t* first) {
+  if (result == plat::kWaitTimeout) {
+    if (*first == 0) return ReReadAll(state);
+    *first = 0;
+    return true;
+  }
+  if (result != plat::kWaitObject0) return false;
+  if (index == 1) {
+    AppendNewChangeHandles(state, waitList);
+    return true;
+  }
+  WatchEntry* entry = EntryAt(state, index - kFirstEntryIndex);
+  if (ReReadEntry(entry) && !AnnounceChange(*entry)) return false;
+  *first = index + 1 < plat::WaitListCount(waitList) ? index + 1 : 0;
+  return true;
+}
+
+bool StartWaitList(QueueWatcherState& state, plat::ScopedWaitList* waitList) {
+  waitList->reset(plat::NewWaitList());
+  return *waitList && plat::AddToWaitList(waitList->get(), state.stopEvent.get()) &&
+         plat::AddToWaitList(waitList->get(), state.watchAdded.get());
+}
+
+}  // namespace
+
 uint32_t QueueWatcherThread(void* argument) {
   QueueWatcherState& state = *static_cast<QueueWatcherState*>(argument);
   plat::WaitForSingleObject(state.stopEvent.get(), plat::kInfinite);
   if (state.stopRequested.load()) return 0;
-  std::vector<plat::Waitable> waitList{state.stopEvent.get(), state.watchAdded.get()};
-  uint32_t listed = 0;
+  plat::ScopedWaitList waitList;
+  if (!StartWaitList(state, &waitList)) return 0;
   plat::ScopedEvent taken(plat::NewEvent(nullptr, false));
   {
     plat::LockGuard hold(state.watchLock);
     state.changeTaken = taken.get();
   }
+  uint32_t first = 0;
   for (;;) {
-    uint32_t result = plat::WaitForMultipleObjects(static_cast<uint32_t>(waitList.size()),
-                                                   waitList.data(), state.timeoutMs);
-    if (result == plat::kWaitObject0 || result == plat::kWaitFailed) break;
-    if (state.stopRequested.load()) break;
-    if (result == plat::kWaitObject0 + 1) {
-      AppendNewChangeHandles(state, &waitList, &listed);
-    } else if (result >= plat::kWaitObject0 + 2 && result < waitList.size()) {
-      WatchEntry* entry = EntryAt(state, result - 2);
-      if (ReReadEntry(entry) && !AnnounceChange(*entry)) break;
-    } else if (result == plat::kWaitTimeout) {
-      if (!ReReadAll(state)) break;
-    } else {
-      break;
-    }
+    uint32_t index = 0;
+    uint32_t result =
+        plat::WaitForList(waitList.get(), first, first == 0 ? state.timeoutMs : 0, &index);
+    if (result == plat::kWaitFailed || state.stopRequested.load()) break;
+    if (result == plat::kWaitObject0 && index == 0) break;
+    if (!Serve(state, waitList.get(), result, index, &first)) break;
   }
   {
     plat::LockGuard hold(state.watchLock);

@@ -65,11 +65,6 @@ struct QueueWatcherState {
 
 QueueWatcherState& QueueWatcher();
 
-// The most change handles one wait takes: the system's limit of 64 handles less
-// the stop and watch-added events on Windows; no limit on POSIX. Printers beyond
-// it are registered and reported but get no change notifications.
-uint32_t MaxWatchedChangeHandles();
-
 // Starts the watcher thread with the re-read interval in seconds (9x family) and
 // the event loop's queue-change event. Gives the thread (the watcher's, borrowed
 // until StopQueueWatcher), or null with nothing left behind.

@@ -1,34 +1,46 @@
 #include "platform/internal/change_notice_posix.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <new>
+
+#include "platform/internal/ready_group_posix.h"
 
 namespace plat::spool::posix {
 namespace {
 
 using plat::posix::HandleObject;
 using plat::posix::HandleOps;
+using plat::posix::ReadyGroup;
 
-void NoticePollTarget(HandleObject* object, int* fd, short* events) {
-  *fd = reinterpret_cast<ChangeNotice*>(object)->fd;
-  *events = POLLIN;
+// Never destroyed: sources' threads may signal while the program ends.
+ReadyGroup& notices = *new ReadyGroup;
+
+ChangeNotice* Of(HandleObject* object) {
+  return reinterpret_cast<ChangeNotice*>(object);
+}
+
+// No descriptor of its own: waits read the flag through the group.
+void NoticePollTarget(HandleObject*, int* fd, short* events) {
+  *fd = -1;
+  *events = 0;
 }
 
 // A wait leaves the notice signalled: only re-arming resets it.
-bool NoticeTake(HandleObject*) {
-  return true;
+bool NoticeTake(HandleObject* object) {
+  return Of(object)->signalled.load();
+}
+
+ReadyGroup* NoticeGroup(HandleObject*) {
+  return &notices;
 }
 
 void NoticeDestroy(HandleObject* object) {
   auto* notice = reinterpret_cast<ChangeNotice*>(object);
   if (notice->detach != nullptr) notice->detach(notice);
+  plat::posix::DropMember(&notices, object);
   DiscardChangeNotice(notice);
 }
 
-const HandleOps kNoticeOps = {NoticePollTarget, NoticeTake, NoticeDestroy};
+const HandleOps kNoticeOps = {NoticePollTarget, NoticeTake, NoticeDestroy, NoticeGroup};
 
 ChangeNotice* AsNotice(ChangeNotification handle) {
   return plat::posix::ObjectOfKind<ChangeNotice>(handle, &kNoticeOps);
@@ -38,22 +50,12 @@ ChangeNotice* AsNotice(ChangeNotification handle) {
 
 ChangeNotice* NewChangeNotice(uint32_t filter, const std::string& printer) {
   auto* notice =
-      new (std::nothrow) ChangeNotice{{&kNoticeOps}, -1, filter, printer, nullptr, nullptr};
-  if (notice == nullptr) {
-    SetLastError(kErrorNotEnoughMemory);
-    return nullptr;
-  }
-  notice->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (notice->fd < 0) {
-    SetLastError(kErrorNotEnoughMemory);
-    delete notice;
-    return nullptr;
-  }
+      new (std::nothrow) ChangeNotice{{&kNoticeOps}, {false}, filter, printer, nullptr, nullptr};
+  if (notice == nullptr) SetLastError(kErrorNotEnoughMemory);
   return notice;
 }
 
 void DiscardChangeNotice(ChangeNotice* notice) {
-  close(notice->fd);
   delete notice;
 }
 
@@ -62,9 +64,7 @@ ChangeNotification NoticeHandle(ChangeNotice* notice) {
 }
 
 void SignalChangeNotice(ChangeNotice* notice) {
-  uint64_t one = 1;
-  // A full counter is still signalled.
-  [[maybe_unused]] ssize_t written = write(notice->fd, &one, sizeof one);
+  plat::posix::SetMember(&notices, &notice->base, &notice->signalled);
 }
 
 bool RearmChangeNotice(ChangeNotification handle, uint32_t* changeBits) {
@@ -73,8 +73,7 @@ bool RearmChangeNotice(ChangeNotification handle, uint32_t* changeBits) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  uint64_t count = 0;
-  bool signalled = read(notice->fd, &count, sizeof count) == sizeof count;
+  bool signalled = plat::posix::ClearMember(&notices, &notice->base, &notice->signalled);
   if (changeBits != nullptr) *changeBits = signalled ? notice->filter : 0;
   return true;
 }

@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/internal/event_posix.h"
 #include "platform/internal/events_dir_guard_posix.h"
@@ -128,6 +129,31 @@ int OpenFifoIn(const std::string& dir, const std::string& file, bool* first) {
   return fd;
 }
 
+// Under the directory lock, as the first test: whether another holder has
+// joined the FIFO since (its shared lock keeps this one from turning exclusive).
+bool OthersHold(const std::string& dir, int fd) {
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  LockFile(dirFd, LOCK_EX);
+  bool others = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  LockFile(fd, LOCK_SH);
+  close(dirFd);
+  return others;
+}
+
+// A directory made just now may be one removed under holders of the event, who
+// put their FIFOs back once their guard has settled: wait that long for one to
+// join before counting as the first holder.
+bool HolderComesBack(const std::string& dir, int fd) {
+  constexpr uint32_t kLookMs = 20;
+  const uint64_t end = GetTickCount() + 2 * kGuardSettleMs + 100;
+  do {
+    if (OthersHold(dir, fd)) return true;
+    Sleep(kLookMs);
+  } while (GetTickCount() < end);
+  return OthersHold(dir, fd);
+}
+
 bool SetFifo(int fd) {
   int pending = 0;
   if (ioctl(fd, FIONREAD, &pending) != 0) {
@@ -170,11 +196,13 @@ void RestoreFifo(void* owner) {
 
 Event CreateNamedEvent(const char* name, bool initiallySet) {
   std::string dir;
-  if (!EventsDirectory(&dir)) return nullptr;
+  bool made = false;
+  if (!EventsDirectory(&dir, &made)) return nullptr;
   const std::string file = ObjectFileName(name);
   bool first = false;
   int fd = OpenFifoIn(dir, file, &first);
   if (fd < 0) return nullptr;
+  if (first && made) first = !HolderComesBack(dir, fd);
   auto* event = new (std::nothrow)
       NamedEventObject{{&kNamedEventOps}, fd, GuardedFile{dir, file, RestoreFifo, nullptr}};
   if (event == nullptr) {

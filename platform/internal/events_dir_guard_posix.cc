@@ -20,7 +20,7 @@ namespace {
 
 // Long enough for rm -r to finish with the directory: putting a file back
 // before that would make its rmdir fail.
-constexpr long kSettleNs = 250 * 1000 * 1000;
+constexpr long kSettleNs = kGuardSettleMs * 1000L * 1000L;
 constexpr uint32_t kWatchMask =
     IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 

@@ -6,9 +6,13 @@
 // directory ends before the directory is made again.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace plat::posix {
+
+// How long after the last removal in a directory its files are put back.
+constexpr uint32_t kGuardSettleMs = 250;
 
 // One file of an object, or a name the object wants to take when it is free.
 struct GuardedFile {

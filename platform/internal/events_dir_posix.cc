@@ -35,7 +35,7 @@ void SetEventsDirectoryForTesting(const std::string& path) {
   State().testPath = path;
 }
 
-bool EventsDirectory(std::string* path) {
+bool EventsDirectory(std::string* path, bool* made) {
   if (!State().testPath.empty()) {
     *path = State().testPath;
   } else if (const char* dir = getenv("PELORIN_EVENTS_DIR"); dir != nullptr && *dir != '\0') {
@@ -45,14 +45,16 @@ bool EventsDirectory(std::string* path) {
   } else {
     *path = "/tmp/pelorin-events-" + std::to_string(getuid());
   }
-  return MakeEventsDirectory(*path);
+  return MakeEventsDirectory(*path, made);
 }
 
-bool MakeEventsDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+bool MakeEventsDirectory(const std::string& path, bool* made) {
+  bool madeNow = mkdir(path.c_str(), 0700) == 0;
+  if (!madeNow && errno != EEXIST) {
     SetLastError(kErrorPathNotFound);
     return false;
   }
+  if (made != nullptr) *made = madeNow;
   struct stat info;
   if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
     SetLastError(kErrorAccessDenied);

@@ -10,6 +10,7 @@
 namespace plat::posix {
 
 struct HandleObject;
+struct ReadyGroup;
 
 struct HandleOps {
   // The descriptor a wait polls and the poll events that mean "signalled". A
@@ -21,6 +22,10 @@ struct HandleOps {
   bool (*take)(HandleObject* object);
   // Releases everything the object holds, the object itself included.
   void (*destroy)(HandleObject* object);
+  // For objects signalled by a flag of their own rather than a descriptor of
+  // their own (platform/internal/ready_group_posix.h): the group that wakes their
+  // waiters. Their pollTarget gives no descriptor and take reads the flag.
+  ReadyGroup* (*group)(HandleObject* object) = nullptr;
 };
 
 struct HandleObject {

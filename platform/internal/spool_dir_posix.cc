@@ -1,6 +1,7 @@
 #include "platform/internal/spool_dir_posix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cwchar>
@@ -25,6 +26,8 @@ struct OverrideState {
   std::optional<std::string> choice;
 };
 OverrideState overrideState;
+
+std::atomic<uint64_t> printerFileReads{0};
 
 std::string SpoolerChoice() {
   {
@@ -91,6 +94,7 @@ bool CurrentSpoolDirectory(std::string* dir) {
 }
 
 bool ReadPrinterFile(const std::string& path, PrinterEntry* printer) {
+  printerFileReads.fetch_add(1, std::memory_order_relaxed);
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   PrinterEntry read;
@@ -106,7 +110,11 @@ bool ReadPrinterFile(const std::string& path, PrinterEntry* printer) {
   return true;
 }
 
-std::vector<PrinterEntry> ReadPrinters(const std::string& dir) {
+bool IsPrinterFileName(const std::string& name) {
+  return name.size() > 8 && name.ends_with(".printer");
+}
+
+std::vector<std::string> ListPrinterFiles(const std::string& dir) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code error;
@@ -114,11 +122,15 @@ std::vector<PrinterEntry> ReadPrinters(const std::string& dir) {
        it.increment(error)) {
     std::string name = it->path().filename().string();
     // Only finished files: a writer's temporary file has another ending.
-    if (name.size() > 8 && name.ends_with(".printer")) names.push_back(std::move(name));
+    if (IsPrinterFileName(name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<PrinterEntry> ReadPrinters(const std::string& dir) {
   std::vector<PrinterEntry> printers;
-  for (const std::string& name : names) {
+  for (const std::string& name : ListPrinterFiles(dir)) {
     PrinterEntry printer;
     if (ReadPrinterFile(dir + "/printers/" + name, &printer))
       printers.push_back(std::move(printer));
@@ -172,6 +184,10 @@ std::string AnsiToUtf8(const std::string& text) {
 }
 
 }  // namespace posix
+
+uint64_t PrinterFileReadsForTesting() {
+  return posix::printerFileReads.load();
+}
 
 bool SetSpoolerOverrideForTesting(const char* choice) {
   std::lock_guard<std::mutex> hold(posix::overrideState.lock);

@@ -29,6 +29,12 @@ bool CurrentSpoolDirectory(std::string* dir);
 // missing directory has none.
 std::vector<PrinterEntry> ReadPrinters(const std::string& dir);
 
+// The names of dir's printer files in spooler order.
+std::vector<std::string> ListPrinterFiles(const std::string& dir);
+
+// A name of a printer file (NAME.printer), not a writer's temporary file.
+bool IsPrinterFileName(const std::string& name);
+
 // Reads one printer file; false when it cannot be read or has no name.
 bool ReadPrinterFile(const std::string& path, PrinterEntry* printer);
 

@@ -1,9 +1,11 @@
-// Internal to the POSIX spooler: change notifications of a spool directory.
+// Internal to the POSIX spooler: change notifications of the printers of a
+// spool directory (platform/internal/change_notice_posix.h), fed by the
+// directory's watch (platform/internal/spool_state_posix.h).
 //
-// One inotify instance per spool directory, watching the directory and its
-// printers directory, is shared by every notification on it (the system allows
-// few instances per user, and hundreds of printers may be watched), with one
-// reader thread that signals them all (platform/internal/change_notice_posix.h).
+// A change of one printer file signals the notifications of the printers it
+// held before and holds now; a change of the default entry, of the printers
+// directory or of the directory itself, and changes the system could not name,
+// signal every notification of the directory.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,9 @@
 
 namespace plat::spool::posix {
 
-// A notification of changes below dir, or kInvalidHandle (last error set).
-ChangeNotification NewSpoolNotification(const std::string& dir, uint32_t filter);
+// A notification of changes of the printer named printerName below dir, or
+// kInvalidHandle (last error set).
+ChangeNotification NewSpoolNotification(const std::string& dir, const std::string& printerName,
+                                        uint32_t filter);
 
 }  // namespace plat::spool::posix

@@ -1,6 +1,8 @@
 // Test seams of the spooler, for tests only.
 #pragma once
 
+#include <cstdint>
+
 namespace plat::spool {
 
 // The next `times` enumeration calls that are given a buffer (size above 0) fail
@@ -19,5 +21,9 @@ bool SetCupsLeaseForTesting(int seconds);
 
 // Returns the seams above to their start.
 void ResetSpoolerSeamsForTesting();
+
+// How many times the spool directory's printer files were read (opened) so far
+// in this process; 0 where the system's spooler is used (Windows).
+uint64_t PrinterFileReadsForTesting();
 
 }  // namespace plat::spool

@@ -1,5 +1,7 @@
 // Printer and queue changes, while connected and between connections, and the
 // wait for a local event after the server closed the connection in order.
+#include <cstdio>
+
 #include "tests/client_scenario/scenario_fixture.h"
 
 namespace scenario {
@@ -179,6 +181,32 @@ TEST_F(Changes, AQueueChangeWhileDisconnectedIsSentInTheNextOpening) {
   // Nothing of the change is sent again on the new connection.
   Message m;
   EXPECT_FALSE(ReadMessage(second, &m, 1500)) << m.raw;
+}
+
+// Five hundred printers: every one in the opening, and a change of the last one
+// reaches the wire as its QUEUE alone, whatever the printers before it.
+TEST_F(ClientScenario, TheLastOfFiveHundredPrintersSendsItsChange) {
+  constexpr int kCount = 500;
+  auto printer = [](int i, const std::string& status) {
+    char name[8];
+    std::snprintf(name, sizeof name, "P%03d", i);
+    return PrinterFile{name, "Driver", "LPT1:", "0", status, "0"};
+  };
+  for (int i = 0; i < kCount; ++i)
+    WritePrinter(world, printer(i, "0"));
+  Start();
+  Connection c;
+  Opening opening;
+  Connect(&c, &opening);
+  ASSERT_EQ(opening.All("QUEUE IDLE").size(), static_cast<size_t>(kCount));
+
+  WritePrinter(world, printer(kCount - 1, "0x400"));
+  Message m;
+  ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  EXPECT_EQ(m.raw,
+            "QUEUE PRINTING\r\nPrinterName=P499\r\nDriverName=Driver\r\n"
+            "PortName=LPT1:\r\n\r\n");
+  EXPECT_FALSE(ReadMessage(c, &m, 500)) << m.raw;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(ClientScenario, HostsThatDifferInLetterCaseAreDifferentServers) {
   Connection c1;
   Connect(&c1);
 
-  // The second one waits 5 seconds for an answer nobody gives, then connects.
+  // Nobody holds the second one's instance event: it connects without asking.
   auto* upper = Start({"LOCALHOST:" + port});
   Connection c2;
   Connect(&c2);
@@ -88,14 +88,40 @@ TEST_F(ClientScenario, TheQuitOptionStopsTheRunningClientAndEndsWithZero) {
   EXPECT_FALSE(ConnectionPending(server, 0)) << "the quitting client connected";
 }
 
-TEST_F(ClientScenario, TheQuitOptionWithNoClientRunningWaitsAndEndsWithZero) {
+// With no client for the server, nobody holds its instance event and nobody
+// would answer: there is no 5-second wait for a reply.
+TEST_F(ClientScenario, TheQuitOptionWithNoClientRunningEndsAtOnceWithZero) {
   uint64_t startedAt = plat::GetTickCount();
   auto quit = RunClient(world, {Address(server.port), "q"}, kWaitMs);
   uint64_t took = plat::GetTickCount() - startedAt;
   EXPECT_TRUE(quit.ended);
   EXPECT_EQ(quit.exitCode, 0) << quit.err;
-  EXPECT_GE(took, 4500u);
+  EXPECT_LT(took, 4000u);
   EXPECT_FALSE(ConnectionPending(server, 0));
+}
+
+// A client that was killed left its instance event's file behind, but holds
+// it no more: the next one connects at once all the same.
+TEST_F(ClientScenario, AClientStartsAtOnceWhenNoneRunsNotEvenAfterOneWasKilled) {
+  UseTwoPrinters();
+  for (bool killFirst : {true, false}) {
+    SCOPED_TRACE(killFirst ? "after a killed client" : "the first client");
+    uint64_t startedAt = plat::GetTickCount();
+    auto* client = Start();
+    Connection c;
+    Connect(&c);
+    EXPECT_LT(plat::GetTickCount() - startedAt, 4000u);
+    if (killFirst) {
+      plat::testing::KillChild(client);
+      EXPECT_NE(WaitExit(client), 0);
+      CloseConnection(&c);
+    } else {
+      ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+      EXPECT_TRUE(WaitPeerClosed(c, kWaitMs));
+      CloseConnection(&c);
+      EXPECT_EQ(WaitExit(client), 0) << Output(client);
+    }
+  }
 }
 
 }  // namespace

@@ -194,6 +194,57 @@ TEST_F(SpoolDir, GetPrinterReadsTheStateAfreshAndFailsOnceThePrinterHasGone) {
   EXPECT_TRUE(spool::ClosePrinter(printer));
 }
 
+// A file is read once and again only after it changed, whatever the calls
+// that look at it; a change of the same size written in place counts too.
+TEST_F(SpoolDir, EachFileIsReadOnceUntilItChanges) {
+  dir_.Replace(dir_.Printer("Alpha.printer"), "name=Alpha\nstatus=0\n");
+  dir_.Replace(dir_.Printer("Beta.printer"), "name=Beta\n");
+  dir_.Replace(dir_.Printer("Gamma.printer"), "name=Gamma\n");
+  auto reads = [] { return spool::PrinterFileReadsForTesting(); };
+  uint64_t start = reads();
+  std::vector<unsigned char> buffer;
+  EXPECT_EQ(Records<spool::PrinterInfo2W>(&buffer).size(), 3u);
+  EXPECT_EQ(reads() - start, 3u);
+  EXPECT_EQ(Records<spool::PrinterInfo2A>(&buffer).size(), 3u);
+  spool::PrinterHandle printer = Open("Alpha");
+  bool ok = false;
+  EXPECT_EQ(GetPrinter(printer, &buffer, &ok).Status, 0u);
+  EXPECT_EQ(reads() - start, 3u);
+
+  TempSpoolDir::WriteDirect(dir_.Printer("Alpha.printer"), "name=Alpha\nstatus=1\n");
+  EXPECT_EQ(GetPrinter(printer, &buffer, &ok).Status, spool::PRINTER_STATUS_PAUSED);
+  EXPECT_EQ(Records<spool::PrinterInfo2A>(&buffer)[0].Status, spool::PRINTER_STATUS_PAUSED);
+  EXPECT_EQ(reads() - start, 4u);
+  dir_.Replace(dir_.Printer("Delta.printer"), "name=Delta\n");
+  EXPECT_EQ(Records<spool::PrinterInfo2A>(&buffer).size(), 4u);
+  EXPECT_EQ(reads() - start, 5u);
+  EXPECT_TRUE(spool::ClosePrinter(printer));
+}
+
+// A change made through another name of the file is not reported in the
+// printers directory: such files are read at every lookup.
+TEST_F(SpoolDir, LinkedFilesAreReadAtEveryLookup) {
+  const fs::path hardTarget = dir_.root() / "hard.txt";
+  const fs::path softTarget = dir_.root() / "soft.txt";
+  TempSpoolDir::WriteDirect(hardTarget, "name=Hard\nstatus=0\n");
+  TempSpoolDir::WriteDirect(softTarget, "name=Soft\nstatus=0\n");
+  fs::create_hard_link(hardTarget, dir_.Printer("h.printer"));
+  fs::create_symlink(softTarget, dir_.Printer("s.printer"));
+  std::vector<unsigned char> buffer;
+  bool ok = false;
+  for (const char* name : {"Hard", "Soft"}) {
+    SCOPED_TRACE(name);
+    spool::PrinterHandle printer = Open(name);
+    EXPECT_EQ(GetPrinter(printer, &buffer, &ok).Status, 0u);
+    TempSpoolDir::WriteDirect(name[0] == 'H' ? hardTarget : softTarget,
+                              std::string("name=") + name + "\nstatus=1\n");
+    EXPECT_EQ(GetPrinter(printer, &buffer, &ok).Status, spool::PRINTER_STATUS_PAUSED);
+    EXPECT_EQ(Records<spool::PrinterInfo2A>(&buffer)[name[0] == 'H' ? 0 : 1].Status,
+              spool::PRINTER_STATUS_PAUSED);
+    EXPECT_TRUE(spool::ClosePrinter(printer));
+  }
+}
+
 TEST_F(SpoolDir, DefaultEntryIsTheFirstLineOfTheDefaultFile) {
   char16_t out[64];
   EXPECT_EQ(spool::GetProfileStringWide(u"windows", u"device", u",,,", out, 64), 3u);
@@ -211,9 +262,10 @@ TEST_F(SpoolDir, DefaultEntryIsTheFirstLineOfTheDefaultFile) {
 }
 
 // Change notifications. Each wait for a signal is bounded; a change is seen by
-// the watcher thread within milliseconds.
+// the watcher thread within milliseconds. That a change signals nothing is
+// known once a later change has signalled another notification: the watch
+// takes changes in the order they were made.
 constexpr uint32_t kSignalWaitMs = 5000;
-constexpr uint32_t kQuietWaitMs = 150;
 
 class SpoolNotification : public SpoolDir {
  protected:
@@ -221,48 +273,94 @@ class SpoolNotification : public SpoolDir {
     SpoolDir::SetUp();
     dir_.Replace(dir_.Printer("a.printer"), "name=Alpha\n");
     dir_.Replace(dir_.Printer("b.printer"), "name=Beta\n");
-    printer_ = Open("Alpha");
+    alpha_ = Open("Alpha");
+    beta_ = Open("Beta");
   }
   void TearDown() override {
-    spool::ClosePrinter(printer_);
+    spool::ClosePrinter(alpha_);
+    spool::ClosePrinter(beta_);
     SpoolDir::TearDown();
   }
-  plat::ChangeNotification Watch() {
-    plat::ChangeNotification h =
-        spool::FirstChangeNotification(printer_, spool::PRINTER_CHANGE_ALL);
+  plat::ChangeNotification Watch(spool::PrinterHandle printer) {
+    plat::ChangeNotification h = spool::FirstChangeNotification(printer, spool::PRINTER_CHANGE_ALL);
     EXPECT_NE(h, plat::kInvalidHandle<plat::ChangeNotification>);
     return h;
   }
-  spool::PrinterHandle printer_ = nullptr;
+  // A change of Beta's file (made anew), seen through a notification of its
+  // own: every change made before it has been taken in once this returns.
+  void Settle() {
+    dir_.Replace(dir_.Printer("b.printer"), "name=Beta\n");
+    plat::ChangeNotification marker = Watch(beta_);
+    dir_.Replace(dir_.Printer("b.printer"), "name=Beta\njobs=" + std::to_string(++settles_) + "\n");
+    EXPECT_EQ(plat::WaitForSingleObject(marker, kSignalWaitMs), plat::kWaitObject0);
+    EXPECT_TRUE(spool::CloseChangeNotification(marker));
+  }
+  spool::PrinterHandle alpha_ = nullptr;
+  spool::PrinterHandle beta_ = nullptr;
+  int settles_ = 0;
 };
 
-TEST_F(SpoolNotification, EveryKindOfChangeSignals) {
+TEST_F(SpoolNotification, ChangesOfItsPrinterAndOfTheWholeDirectorySignal) {
+  using Change = void (*)(const TempSpoolDir&);
   struct Case {
     const char* what;
-    void (*change)(const TempSpoolDir&);
+    Change change;
+    bool signals;
   } cases[] = {
-      {"written", [](const TempSpoolDir& d) { d.WriteDirect(d.Printer("b.printer"), "name=B\n"); }},
-      {"renamed", [](const TempSpoolDir& d) { d.Replace(d.Printer("c.printer"), "name=C\n"); }},
-      {"removed", [](const TempSpoolDir& d) { fs::remove(d.Printer("b.printer")); }},
-      {"default", [](const TempSpoolDir& d) { d.WriteDirect(d.root() / "default", "Alpha\n"); }},
+      {"its file written in place",
+       [](const TempSpoolDir& d) { d.WriteDirect(d.Printer("a.printer"), "name=Alpha\njobs=1\n"); },
+       true},
+      {"its file replaced",
+       [](const TempSpoolDir& d) { d.Replace(d.Printer("a.printer"), "name=Alpha\nstatus=1\n"); },
+       true},
+      {"its file moved",
+       [](const TempSpoolDir& d) { fs::rename(d.Printer("a.printer"), d.Printer("z.printer")); },
+       true},
+      {"its file removed", [](const TempSpoolDir& d) { fs::remove(d.Printer("a.printer")); }, true},
+      {"its name in another file",
+       [](const TempSpoolDir& d) { d.Replace(d.Printer("c.printer"), "name=Alpha\n"); }, true},
+      {"the default entry",
+       [](const TempSpoolDir& d) { d.WriteDirect(d.root() / "default", "Beta\n"); }, true},
+      {"the printers directory",
+       [](const TempSpoolDir& d) {
+         fs::permissions(d.root() / "printers", fs::perms::owner_all, fs::perm_options::replace);
+       },
+       true},
+      {"another printer's file",
+       [](const TempSpoolDir& d) { d.Replace(d.Printer("b.printer"), "name=Beta\nstatus=1\n"); },
+       false},
+      {"another printer's file removed",
+       [](const TempSpoolDir& d) { fs::remove(d.Printer("b.printer")); }, false},
+      {"a file of no printer",
+       [](const TempSpoolDir& d) { d.Replace(d.Printer("d.printer"), "port=usb:\n"); }, false},
+      {"a writer's temporary file",
+       [](const TempSpoolDir& d) { d.WriteDirect(d.Printer("a.printer.tmp"), "name=Alpha\n"); },
+       false},
   };
   for (const Case& c : cases) {
-    plat::ChangeNotification h = Watch();
-    EXPECT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitTimeout) << c.what;
+    SCOPED_TRACE(c.what);
+    for (const char* file : {"c.printer", "d.printer", "z.printer", "a.printer.tmp"})
+      fs::remove(dir_.Printer(file));
+    dir_.Replace(dir_.Printer("a.printer"), "name=Alpha\n");
+    plat::ChangeNotification h = Watch(alpha_);
+    Settle();
+    ASSERT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitTimeout);
     c.change(dir_);
-    EXPECT_EQ(plat::WaitForSingleObject(h, kSignalWaitMs), plat::kWaitObject0) << c.what;
+    Settle();
+    EXPECT_EQ(plat::WaitForSingleObject(h, 0), c.signals ? plat::kWaitObject0 : plat::kWaitTimeout);
     EXPECT_TRUE(spool::CloseChangeNotification(h));
   }
 }
 
 TEST_F(SpoolNotification, StaysSignalledUntilRearmedAndSignalsAgainAfter) {
-  plat::ChangeNotification h = Watch();
-  EXPECT_EQ(plat::WaitForSingleObject(h, kQuietWaitMs), plat::kWaitTimeout);
+  plat::ChangeNotification h = Watch(alpha_);
+  Settle();
+  EXPECT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitTimeout);
   uint32_t bits = 1;
   EXPECT_TRUE(spool::NextChangeNotification(h, &bits));
   EXPECT_EQ(bits, 0u);
 
-  fs::remove(dir_.Printer("b.printer"));  // one event only
+  fs::remove(dir_.Printer("a.printer"));  // one event only
   ASSERT_EQ(plat::WaitForSingleObject(h, kSignalWaitMs), plat::kWaitObject0);
   EXPECT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitObject0);
   plat::ScopedEvent other(plat::NewEvent(nullptr, false));
@@ -272,9 +370,10 @@ TEST_F(SpoolNotification, StaysSignalledUntilRearmedAndSignalsAgainAfter) {
 
   EXPECT_TRUE(spool::NextChangeNotification(h, &bits));
   EXPECT_EQ(bits, spool::PRINTER_CHANGE_ALL);
-  EXPECT_EQ(plat::WaitForSingleObject(h, kQuietWaitMs), plat::kWaitTimeout);
+  Settle();
+  EXPECT_EQ(plat::WaitForSingleObject(h, 0), plat::kWaitTimeout);
 
-  dir_.Replace(dir_.Printer("b.printer"), "name=Beta\nstatus=1\n");
+  dir_.Replace(dir_.Printer("a.printer"), "name=Alpha\nstatus=1\n");
   EXPECT_EQ(plat::WaitForSingleObject(h, kSignalWaitMs), plat::kWaitObject0);
   EXPECT_TRUE(spool::CloseChangeNotification(h));
 }
@@ -282,29 +381,40 @@ TEST_F(SpoolNotification, StaysSignalledUntilRearmedAndSignalsAgainAfter) {
 TEST_F(SpoolNotification, ChangesBeforeCreationAreNotReported) {
   // The first notification keeps the directory watched, so the change below is
   // queued when the second one is made.
-  plat::ChangeNotification earlier = Watch();
-  fs::remove(dir_.Printer("b.printer"));
-  plat::ChangeNotification later = Watch();
-  EXPECT_EQ(plat::WaitForSingleObject(earlier, kSignalWaitMs), plat::kWaitObject0);
-  EXPECT_EQ(plat::WaitForSingleObject(later, kQuietWaitMs), plat::kWaitTimeout);
+  plat::ChangeNotification earlier = Watch(alpha_);
+  fs::remove(dir_.Printer("a.printer"));
+  dir_.Replace(dir_.Printer("a.printer"), "name=Alpha\njobs=1\n");
+  plat::ChangeNotification later = Watch(alpha_);
+  Settle();
+  EXPECT_EQ(plat::WaitForSingleObject(earlier, 0), plat::kWaitObject0);
+  EXPECT_EQ(plat::WaitForSingleObject(later, 0), plat::kWaitTimeout);
   EXPECT_TRUE(spool::CloseChangeNotification(earlier));
   EXPECT_TRUE(spool::CloseChangeNotification(later));
 }
 
 TEST_F(SpoolNotification, PrinterWithoutItsFileCannotBeWatched) {
   fs::remove(dir_.Printer("a.printer"));
-  EXPECT_EQ(spool::FirstChangeNotification(printer_, spool::PRINTER_CHANGE_ALL),
+  EXPECT_EQ(spool::FirstChangeNotification(alpha_, spool::PRINTER_CHANGE_ALL),
             plat::kInvalidHandle<plat::ChangeNotification>);
 }
 
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
 // Scale: far more notifications than the system's inotify instances per user
-// (128 by default) must all work, and one change must reach every one of them.
-TEST_F(SpoolNotification, FiveHundredWatchedPrintersAllSeeOneChange) {
+// (128 by default), no descriptor each, a change of one printer reaching its
+// notification only, and one of the default entry reaching all of them.
+TEST_F(SpoolNotification, FiveHundredWatchedPrintersTakeNoDescriptorEach) {
   constexpr int kPrinters = 500;
   for (int i = 0; i < kPrinters; ++i) {
     std::string name = "P" + std::to_string(1000 + i);
     dir_.Replace(dir_.Printer(name + ".printer"), "name=" + name + "\n");
   }
+  size_t descriptorsBefore = OpenDescriptors();
   std::vector<spool::PrinterHandle> printers;
   std::vector<plat::ChangeNotification> notifications;
   for (int i = 0; i < kPrinters; ++i) {
@@ -314,9 +424,18 @@ TEST_F(SpoolNotification, FiveHundredWatchedPrintersAllSeeOneChange) {
         spool::FirstChangeNotification(printers.back(), spool::PRINTER_CHANGE_ALL));
     ASSERT_NE(notifications.back(), plat::kInvalidHandle<plat::ChangeNotification>) << i;
   }
+  EXPECT_LE(OpenDescriptors(), descriptorsBefore + 2);
   std::vector<plat::Waitable> waits(notifications.begin(), notifications.end());
   EXPECT_EQ(plat::WaitForMultipleObjects(kPrinters, waits.data(), 0), plat::kWaitTimeout);
+
   fs::remove(dir_.Printer("P1250.printer"));
+  EXPECT_EQ(plat::WaitForMultipleObjects(kPrinters, waits.data(), kSignalWaitMs),
+            plat::kWaitObject0 + 250);
+  Settle();
+  EXPECT_EQ(plat::WaitForMultipleObjects(kPrinters - 251, waits.data() + 251, 0),
+            plat::kWaitTimeout);
+
+  TempSpoolDir::WriteDirect(dir_.root() / "default", "P1000\n");
   for (int i = 0; i < kPrinters; ++i) {
     ASSERT_EQ(plat::WaitForSingleObject(notifications[i], kSignalWaitMs), plat::kWaitObject0) << i;
   }

@@ -8,6 +8,7 @@
 
 #include "client/app/printer_reports.h"
 #include "platform/event.h"
+#include "platform/testing/spooler_for_testing.h"
 #include "tests/printers/printers_fixture_posix.h"
 #include "tests/printers/socket_pair.h"
 
@@ -103,7 +104,7 @@ TEST_F(QueueTest, ChangeIsAnnouncedOnceAndTaken) {
   int result = -1;
   Pass(&result);
   ASSERT_EQ(result, 0);
-  // Another printer's file changing wakes every watcher, but no state changed.
+  // Another printer's file changing leaves A's state as it was.
   WritePrinter("b", "B", "LPT1:", "", "New Driver");
   EXPECT_FALSE(WaitQueueChange(1000));
 
@@ -210,6 +211,67 @@ TEST_F(QueueTest, NineXRereadsTheSpoolerAfterQstatusPoll) {
   QueueRecord taken = pelorin::TakeQueueChange();
   EXPECT_EQ(Utf8(taken.printerName), "Nine");
   EXPECT_EQ(taken.state, pelorin::kQueuePaused);
+}
+
+// A printer woken again before every wait must not keep the watcher from a
+// later one: each round of ready printers goes on past the one served. The 9x
+// family's printer events are the test's to set; each is set, with the job
+// event that makes the check a change, while the watcher waits for the test to
+// take the change before.
+TEST_F(QueueTest, NoPrinterWaitsBehindSteadyWakesOfAnother) {
+  Use9x();
+  WritePrinter("a", "Busy", "LPT1:");
+  WritePrinter("b", "Quiet", "LPT1:");
+  int result = -1;
+  Pass(&result);
+  ASSERT_EQ(result, 0);
+  plat::ScopedEvent busy(plat::NewEvent("Busy", false));
+  plat::ScopedEvent quiet(plat::NewEvent("Quiet", false));
+  plat::ScopedEvent startDoc(plat::NewEvent("TRAVEX_StartDoc", false));
+  plat::ScopedEvent endDoc(plat::NewEvent("TRAVEX_EndDoc", false));
+  ASSERT_TRUE(busy && quiet && startDoc && endDoc);
+
+  plat::SetEvent(busy.get());
+  plat::SetEvent(startDoc.get());
+  ASSERT_TRUE(WaitQueueChange(5000));
+  plat::SetEvent(busy.get());
+  plat::SetEvent(endDoc.get());
+  EXPECT_EQ(Utf8(pelorin::TakeQueueChange().printerName), "Busy");
+  ASSERT_TRUE(WaitQueueChange(5000));
+  // Busy is idle again and set once more, beside Quiet.
+  plat::SetEvent(quiet.get());
+  plat::SetEvent(busy.get());
+  plat::SetEvent(startDoc.get());
+  EXPECT_EQ(pelorin::TakeQueueChange().state, pelorin::kQueueIdle);
+  ASSERT_TRUE(WaitQueueChange(5000));
+  QueueRecord taken = pelorin::TakeQueueChange();
+  EXPECT_EQ(Utf8(taken.printerName), "Quiet");
+  EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
+  // Busy's wake still to come ends at once rather than after its 500 ms.
+  plat::SetEvent(endDoc.get());
+}
+
+// The PRINTERS and QUEUE passes of an opening, with the list each builds and
+// the watch of every printer, read each printer file once while none changes;
+// a change of one printer reads that file once more.
+TEST_F(QueueTest, TheOpeningReadsEachPrinterFileOnce) {
+  constexpr uint64_t kCount = 20;
+  for (uint64_t i = 0; i < kCount; ++i) {
+    std::string name = "P" + std::to_string(10 + i);
+    WritePrinter(name, name, "LPT1:");
+  }
+  uint64_t start = plat::spool::PrinterFileReadsForTesting();
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 0);
+  EXPECT_EQ(pelorin::ReportQueues(pair.client(), nullptr), 0);
+  EXPECT_EQ(QueueMessages(pair.Drain()).size(), kCount);
+  EXPECT_EQ(plat::spool::PrinterFileReadsForTesting() - start, kCount);
+
+  WritePrinter("P17", "P17", "LPT1:", "status=0x400\n");
+  ASSERT_TRUE(WaitQueueChange(5000));
+  EXPECT_EQ(Utf8(pelorin::TakeQueueChange().printerName), "P17");
+  EXPECT_EQ(plat::spool::PrinterFileReadsForTesting() - start, kCount + 1);
 }
 
 TEST_F(QueueTest, FiveHundredPrinters) {

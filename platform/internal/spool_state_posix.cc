@@ -1,0 +1,311 @@
+#include "platform/internal/spool_state_posix.h"
+
+#include "platform/internal/change_notice_posix.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+namespace plat::spool::posix {
+namespace {
+
+// IN_MODIFY only marks a file changed: a writer's close or rename follows it,
+// and that signals.
+constexpr uint32_t kSignalMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                 IN_CREATE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kWatchMask = kSignalMask | IN_MODIFY;
+constexpr uint32_t kListMask = IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE;
+constexpr uint32_t kGoneMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+// File systems whose every change passes this machine's kernel, so that
+// inotify reports it. Elsewhere (network and user-space file systems) the cache
+// would miss changes made by other machines.
+constexpr long kLocalFileSystems[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x01021994,  // tmpfs
+    0x858458F6,  // ramfs
+    0x58465342,  // xfs
+    0x9123683E,  // btrfs
+    0xF2F52010,  // f2fs
+    0x794C7630,  // overlayfs
+    0x2FC12FC1,  // zfs
+};
+
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<std::string, SpoolDirState*> states;
+  SpoolDirState* kept = nullptr;
+};
+// Never destroyed: reader threads may still run while the program ends.
+Registry& registry = *new Registry;
+
+bool SeesEveryChange(const std::string& dir) {
+  struct statfs info;
+  if (statfs(dir.c_str(), &info) != 0) return false;
+  return std::find(std::begin(kLocalFileSystems), std::end(kLocalFileSystems),
+                   static_cast<long>(info.f_type)) != std::end(kLocalFileSystems);
+}
+
+void WatchPrintersDir(SpoolDirState* state) {
+  state->printersWatch = inotify_add_watch(state->inotifyFd, (state->dir + "/printers").c_str(),
+                                           kWatchMask | IN_ONLYDIR);
+}
+
+// What one batch of reported changes amounts to.
+struct Batch {
+  bool everything = false;  // every file may differ
+  bool list = false;        // printer files came or went
+  bool signalAll = false;
+  bool rewatch = false;  // the printers directory is another one now
+  std::vector<std::string> changed;
+  std::vector<std::string> signalling;  // changed files whose change signals
+};
+
+void AddOnce(std::vector<std::string>* names, const std::string& name) {
+  if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+}
+
+void AllChanged(Batch* batch) {
+  batch->everything = batch->list = batch->signalAll = true;
+}
+
+void ClassifyTop(SpoolDirState* state, const inotify_event& event, std::string_view name,
+                 Batch* batch) {
+  if (name.empty()) {
+    AllChanged(batch);
+    if (event.mask & kGoneMask) state->blind.store(true);
+  } else if (name == "printers") {
+    AllChanged(batch);
+    batch->rewatch = true;
+  } else if (name == "default" && (event.mask & kSignalMask)) {
+    batch->signalAll = true;
+  }
+}
+
+void ClassifyPrinters(const inotify_event& event, std::string_view name, Batch* batch) {
+  if (name.empty()) {
+    AllChanged(batch);
+    if (event.mask & kGoneMask) batch->rewatch = true;
+    return;
+  }
+  std::string file(name);
+  if (!IsPrinterFileName(file)) return;
+  if (event.mask & kListMask) batch->list = true;
+  AddOnce(&batch->changed, file);
+  if (event.mask & kSignalMask) AddOnce(&batch->signalling, file);
+}
+
+void Classify(SpoolDirState* state, const inotify_event& event, Batch* batch) {
+  std::string_view name(event.name, event.len > 0 ? strnlen(event.name, event.len) : 0);
+  if (event.mask & IN_Q_OVERFLOW) {
+    AllChanged(batch);
+  } else if (event.wd == state->topWatch) {
+    ClassifyTop(state, event, name, batch);
+  } else if (event.wd == state->printersWatch) {
+    ClassifyPrinters(event, name, batch);
+  }
+}
+
+void SignalPrinter(SpoolDirState* state, const std::string& printer) {
+  if (printer.empty()) return;
+  auto found = state->byPrinter.find(printer);
+  if (found == state->byPrinter.end()) return;
+  for (ChangeNotice* notice : found->second)
+    SignalChangeNotice(notice);
+}
+
+// Signals the printers a changed file held and holds now, reading it for that
+// (the read then serves the spooler's next lookup of it).
+void SignalChanges(SpoolDirState* state, const Batch& batch) {
+  if (state->notifications.empty()) return;
+  if (batch.signalAll) {
+    for (ChangeNotice* notice : state->notifications)
+      SignalChangeNotice(notice);
+    return;
+  }
+  for (const std::string& file : batch.signalling) {
+    SignalPrinter(state, state->files[file].holds);
+    SignalPrinter(state, LoadFile(state, file).holds);
+  }
+}
+
+void Apply(SpoolDirState* state, const Batch& batch) {
+  uint64_t now = ++state->changes;
+  if (batch.everything) state->everythingChangedAt = now;
+  if (batch.list) state->listChangedAt = now;
+  if (batch.rewatch) WatchPrintersDir(state);
+  for (const std::string& file : batch.changed)
+    state->files[file].changedAt = now;
+  SignalChanges(state, batch);
+}
+
+void* ReaderThread(void* argument) {
+  auto* state = static_cast<SpoolDirState*>(argument);
+  pollfd fds[2] = {{state->inotifyFd, POLLIN, 0}, {state->stopFd, POLLIN, 0}};
+  for (;;) {
+    fds[0].revents = fds[1].revents = 0;
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return nullptr;
+    }
+    if (fds[1].revents != 0) return nullptr;
+    std::lock_guard<std::mutex> hold(state->lock);
+    TakeInChanges(state);
+  }
+}
+
+// Keeps errno, which tells why a watch could not be made.
+void DestroyState(SpoolDirState* state) {
+  int error = errno;
+  if (state->readerStarted) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(state->stopFd, &one, sizeof one);
+    pthread_join(state->reader, nullptr);
+  }
+  if (state->inotifyFd >= 0) close(state->inotifyFd);
+  if (state->stopFd >= 0) close(state->stopFd);
+  delete state;
+  errno = error;
+}
+
+SpoolDirState* StartState(const std::string& dir) {
+  auto* state = new (std::nothrow) SpoolDirState;
+  if (state == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  state->dir = dir;
+  state->inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  state->stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (state->inotifyFd >= 0) {
+    state->topWatch = inotify_add_watch(state->inotifyFd, dir.c_str(), kWatchMask | IN_ONLYDIR);
+  }
+  if (state->stopFd < 0 || state->topWatch < 0) {
+    DestroyState(state);
+    return nullptr;
+  }
+  WatchPrintersDir(state);
+  state->seesAll = SeesEveryChange(dir);
+  state->readerStarted = pthread_create(&state->reader, nullptr, ReaderThread, state) == 0;
+  if (!state->readerStarted) {
+    DestroyState(state);
+    return nullptr;
+  }
+  return state;
+}
+
+// Under the registry's lock: gives the state to drop, if its last reference went.
+SpoolDirState* Unreference(SpoolDirState* state) {
+  if (--state->references != 0) return nullptr;
+  auto found = registry.states.find(state->dir);
+  if (found != registry.states.end() && found->second == state) registry.states.erase(found);
+  return state;
+}
+
+// Under the registry's lock: the directory's usable state; a blind one stays
+// with its notifications but no longer stands for the directory.
+SpoolDirState* FindOrStart(const std::string& dir, SpoolDirState** dropped) {
+  auto found = registry.states.find(dir);
+  SpoolDirState* state = found != registry.states.end() ? found->second : nullptr;
+  if (state != nullptr && state->blind.load()) {
+    registry.states.erase(found);
+    if (registry.kept == state) {
+      registry.kept = nullptr;
+      *dropped = Unreference(state);
+    }
+    state = nullptr;
+  }
+  if (state == nullptr) {
+    state = StartState(dir);
+    if (state != nullptr) registry.states.emplace(dir, state);
+  }
+  return state;
+}
+
+// Regular files with one name only: a change through a link elsewhere is not
+// reported here. A missing file is stable too: its arrival is reported.
+bool IsStable(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+bool IsFresh(const SpoolDirState& state, const KnownFile& file) {
+  return file.readAt != 0 && file.readAt >= file.changedAt &&
+         file.readAt >= state.everythingChangedAt;
+}
+
+}  // namespace
+
+SpoolDirState* AcquireDirState(const std::string& dir) {
+  SpoolDirState* dropped[2] = {nullptr, nullptr};
+  SpoolDirState* state;
+  {
+    std::lock_guard<std::mutex> hold(registry.lock);
+    state = FindOrStart(dir, &dropped[0]);
+    if (state != nullptr) {
+      ++state->references;
+      if (registry.kept != state) {
+        ++state->references;
+        if (registry.kept != nullptr) dropped[1] = Unreference(registry.kept);
+        registry.kept = state;
+      }
+    }
+  }
+  // The reader takes the state's lock, so it is stopped outside the registry's.
+  int error = errno;
+  for (SpoolDirState* old : dropped) {
+    if (old != nullptr) DestroyState(old);
+  }
+  errno = error;
+  return state;
+}
+
+void ReleaseDirState(SpoolDirState* state) {
+  SpoolDirState* dropped;
+  {
+    std::lock_guard<std::mutex> hold(registry.lock);
+    dropped = Unreference(state);
+  }
+  if (dropped != nullptr) DestroyState(dropped);
+}
+
+void TakeInChanges(SpoolDirState* state) {
+  alignas(inotify_event) char buffer[16384];
+  Batch batch;
+  bool any = false;
+  for (ssize_t n; (n = read(state->inotifyFd, buffer, sizeof buffer)) > 0;) {
+    any = true;
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      Classify(state, *event, &batch);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  if (any) Apply(state, batch);
+}
+
+KnownFile& LoadFile(SpoolDirState* state, const std::string& fileName) {
+  KnownFile& file = state->files[fileName];
+  if (IsFresh(*state, file)) return file;
+  std::string path = state->dir + "/printers/" + fileName;
+  // Looked at before the read: a link made after it is a change, reported.
+  bool stable = state->seesAll && !state->blind.load() && IsStable(path);
+  PrinterEntry record;
+  file.named = ReadPrinterFile(path, &record);
+  file.record = file.named ? std::move(record) : PrinterEntry{};
+  file.holds = file.named ? file.record.name : std::string();
+  file.readAt = stable ? state->changes : 0;
+  return file;
+}
+
+}  // namespace plat::spool::posix
