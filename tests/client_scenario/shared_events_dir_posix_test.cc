@@ -100,7 +100,12 @@ TEST_F(SharedEventsDir, ARemovedEventsDirectoryIsMadeAgainForTheInstanceExchange
   Connection c2;
   Connect(&c2);
 
+  // Once the running client has made the directory again (its window answers
+  // there), the quit option finds it.
   std::filesystem::remove_all(world.eventsDir);
+  ASSERT_TRUE(pt::WaitForWindow(kWindowClass, kWaitMs)) << "the window did not come back";
+  EXPECT_EQ(SendToWindowOf(second, kPowerBroadcast, kApmSuspend), 0);
+  ExpectSuspend(c2);
   uint64_t startedAt = plat::GetTickCount();
   auto quit = RunClient(world, {Address(server.port), "q"}, kWaitMs);
   EXPECT_EQ(quit.exitCode, 0) << quit.err;
