@@ -92,8 +92,8 @@ int ShowMessageBox(const char* text, const char* caption, uint32_t style);
 
 // Sends a message to the window of the class, the way another program does
 // (FindWindowA and SendMessageTimeoutA on Windows; on POSIX the common socket),
-// waiting at most timeoutMs for the procedure's result. 0 on success; kErrorInvalidWindowHandle when there is no
-// such window, kErrorTimeout when the answer did not come in time.
+// waiting at most timeoutMs for the procedure's result. 0 on success; kErrorInvalidWindowHandle
+// when there is no such window, kErrorTimeout when the answer did not come in time.
 uint32_t SendWindowMessage(const char* className, uint32_t message, uintptr_t wParam,
                            intptr_t lParam, intptr_t* result, uint32_t timeoutMs);
 

@@ -204,17 +204,17 @@ bool RunCupsCommand(const PrivateCupsd& cupsd, const std::vector<std::string>& a
                     std::string* output) {
   std::vector<std::string> env = CupsClientEnvironment(cupsd, true);
   env.push_back(kToolPath);
-  ChildSpec spec;
-  spec.argv = argv;
+  ChildSpec child;
+  child.argv = argv;
   for (const char* dir : {"/usr/sbin/", "/usr/bin/"}) {
     if (!argv.empty() && argv[0].find('/') == std::string::npos &&
         access((dir + argv[0]).c_str(), X_OK) == 0) {
-      spec.argv[0] = dir + argv[0];
+      child.argv[0] = dir + argv[0];
     }
   }
-  spec.replaceEnvironment = true;
-  spec.environment = EnvironmentWith(env);
-  ChildResult result = RunChild(spec, kCommandMs);
+  child.replaceEnvironment = true;
+  child.environment = EnvironmentWith(env);
+  ChildResult result = RunChild(child, kCommandMs);
   if (output != nullptr) *output = result.out + result.err;
   return result.ended && result.exitCode == 0;
 }

@@ -78,7 +78,7 @@ std::vector<uint32_t> Rgba(const Image& image) {
 
 struct DecodeCase {
   const char* what;
-  BmpSpec spec;
+  BmpSpec shape;
   std::vector<uint32_t> expected;  // empty: refused
 };
 
@@ -121,13 +121,13 @@ TEST(DesktopUiBmp, DecodesTheCommonFormsAndRefusesTheRest) {
       {"bits not in the list", {40, 1, 1, 2, 0, {0, 0, 0, 0}, {}, {0, 0, 0, 0}}, {}},
   };
   for (const DecodeCase& c : cases) {
-    std::vector<uint8_t> bytes = Bmp(c.spec);
+    std::vector<uint8_t> bytes = Bmp(c.shape);
     Image image;
     bool decoded = DecodeBmp(bytes.data(), bytes.size(), &image);
     EXPECT_EQ(decoded, !c.expected.empty()) << c.what;
     if (!decoded) continue;
-    EXPECT_EQ(image.width, c.spec.width) << c.what;
-    EXPECT_EQ(image.height, c.spec.height < 0 ? -c.spec.height : c.spec.height) << c.what;
+    EXPECT_EQ(image.width, c.shape.width) << c.what;
+    EXPECT_EQ(image.height, c.shape.height < 0 ? -c.shape.height : c.shape.height) << c.what;
     EXPECT_EQ(Rgba(image), c.expected) << c.what;
   }
   Image untouched;
