@@ -20,7 +20,7 @@ using Lines = std::vector<std::string>;
 using fakeclock::state;
 
 constexpr int64_t kStartMs = 10900;
-constexpr uint32_t kRecordLimitMs = 10000;
+constexpr uint32_t kRecordLimitMs = 30000;
 
 // Windows's error texts end in their own line break, so logs compare as text.
 std::string Join(const Lines& lines) {
