@@ -6,6 +6,7 @@
 
 #include "launcher/debug_log.h"
 #include "launcher/launcher.h"
+#include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/filesys.h"
 #include "platform/process.h"
@@ -109,10 +110,19 @@ class LauncherRun : public ::testing::Test {
   // The last entry of the PATH the patcher was started with.
   std::string PatcherJre() {
     if (!plat::testing::WaitForFile(record_, kRecordLimitMs)) return "<no record>";
-    std::string record = plat::testing::ReadWholeFile(record_);
-    // Windows spells the variable Path.
-    size_t at = record.find("\nenv=PATH=");
-    if (at == std::string::npos) at = record.find("\nenv=Path=");
+    // Under Wine the renamed record has been seen before all of it could be read:
+    // read it again until its PATH line is there, within the same bound.
+    uint64_t deadline = plat::GetTickCount() + kRecordLimitMs;
+    std::string record;
+    size_t at = std::string::npos;
+    for (;;) {
+      record = plat::testing::ReadWholeFile(record_);
+      // Windows spells the variable Path.
+      at = record.find("\nenv=PATH=");
+      if (at == std::string::npos) at = record.find("\nenv=Path=");
+      if (at != std::string::npos || plat::GetTickCount() >= deadline) break;
+      plat::Sleep(20);
+    }
     if (at == std::string::npos) return "<no PATH>";
     std::string path = record.substr(at, record.find('\n', at + 1) - at);
     return path.substr(path.rfind(plat::PathListSeparator()) + 1);
