@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/internal/change_notice_posix.h"
@@ -59,6 +60,9 @@ std::string OpenedName(const std::string& text) {
 template <typename Char>
 bool ListableName(const std::string& name) {
   if (name.find('\0') != std::string::npos) return false;
+  if (posix::IsAscii(name) && (std::is_same_v<Char, char16_t> || posix::LocaleKeepsAscii())) {
+    return true;  // goes both ways unchanged
+  }
   return OpenedName(SpoolerText<Char>(name)) == name;
 }
 

@@ -90,7 +90,12 @@ char32_t NextUtf16CodePoint(std::u16string_view text, size_t* at) {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
+  out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      out.push_back(static_cast<char16_t>(text[at++]));
+      continue;
+    }
     char16_t units[2];
     out.append(units, EncodeUtf16(NextUtf8CodePoint(text, &at), units));
   }
@@ -99,7 +104,12 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
+  out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
+    if (text[at] < 0x80) {
+      out.push_back(static_cast<char>(text[at++]));
+      continue;
+    }
     char32_t code = NextUtf16CodePoint(text, &at);
     AppendUtf8(IsSurrogate(code) ? kReplacementCharacter : code, &out);
   }

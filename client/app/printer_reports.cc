@@ -19,8 +19,10 @@ uint32_t CountOf(const PrinterList* list) {
   return list != nullptr ? list->count : 0;
 }
 
-// Sends the pass for every printer of the list until the first failure.
+// Sends the pass for every printer of the list until the first failure; the
+// messages go out gathered, each printer's once it is watched.
 int ReportList(plat::net::Socket socket, const PrinterList& list) {
+  Outbox out(socket);
   int result = 0;
   for (uint32_t i = 0; i < list.count && result == 0; ++i) {
     const PrinterRecord& printer = list.records[i];
@@ -28,23 +30,24 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
                       kQueueIdle};
     if (report.pending.printerName != nullptr &&
         Utf16Equal(report.pending.printerName, queue.printerName)) {
-      result = SendQueue(socket, report.pending);
+      result = SendQueue(out, report.pending);
       ClearPendingQueueChange();
     } else if (WatchPrinter(&queue) == 1) {
-      result = SendQueue(socket, queue);
+      result = SendQueue(out, queue);
     } else {
-      result = kErrPrinterNotWatched;
+      result = out.Flush();
+      if (result == 0) result = kErrPrinterNotWatched;
     }
   }
-  return result;
+  return result != 0 ? result : out.Flush();
 }
 
-// The ENUM DEVICE groups of the list, counting those sent; a printer that cannot be
-// reported is left out. 0, or the code of a failed send.
-int SendDevices(plat::net::Socket socket, const PrinterList* list, uint32_t* sent) {
+// The ENUM DEVICE groups of the list, counting those gathered; a printer that
+// cannot be reported is left out. 0, or the code of a failed send.
+int AddDevices(Outbox& out, const PrinterList* list, uint32_t* sent) {
   for (uint32_t i = 0; i < CountOf(list); ++i) {
     bool leftOut = false;
-    int result = SendEnumDevice(socket, list->records[i], &leftOut);
+    int result = SendEnumDevice(out, list->records[i], &leftOut);
     if (leftOut) continue;
     if (result != 0) return result;
     ++*sent;
@@ -94,8 +97,10 @@ int ReportPrinters(plat::net::Socket socket) {
   PrinterList* list = nullptr;
   BuildPrinterList(&list);
   uint32_t sent = 0;
-  int result = SendDevices(socket, list, &sent);
-  if (result == 0) result = SendEnumEnd(socket, sent);
+  Outbox out(socket);
+  int result = AddDevices(out, list, &sent);
+  if (result == 0) result = SendEnumEnd(out, sent);
+  if (result == 0) result = out.Flush();
   FreePrinterList(list);
   return result;
 }

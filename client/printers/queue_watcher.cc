@@ -7,6 +7,7 @@
 #include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
+#include "platform/fnv1a.h"
 #include "platform/wait_list.h"
 
 namespace pelorin {
@@ -64,15 +65,54 @@ bool ReReadAll(QueueWatcherState& state) {
   return true;
 }
 
+constexpr uint32_t kFirstCapacity = 16;
+
+uint32_t NameHash(const char16_t* name) {
+  size_t units = std::char_traits<char16_t>::length(name);
+  return plat::Fnv1a<uint32_t>(
+      std::string_view(reinterpret_cast<const char*>(name), units * sizeof(char16_t)));
+}
+
+// The slot of the name in the index: its entry's, or the free one where it goes.
+uint32_t IndexSlot(const WatchTable& table, const char16_t* name) {
+  uint32_t mask = table.indexSlots - 1;
+  uint32_t slot = NameHash(name) & mask;
+  while (table.index[slot] != nullptr && !Utf16Equal(table.index[slot]->printerName.get(), name))
+    slot = (slot + 1) & mask;
+  return slot;
+}
+
+// Room for one more entry and its index slot, doubling either when it is full.
+bool MakeRoom(WatchTable& table) {
+  if (table.count == table.capacity) {
+    uint32_t capacity = table.capacity == 0 ? kFirstCapacity : table.capacity * 2;
+    std::unique_ptr<WatchEntry*[]> grown(NewArray<WatchEntry*>(capacity));
+    if (!grown) return false;
+    for (uint32_t k = 0; k < table.count; ++k)
+      grown[k] = table.entries[k];
+    table.entries = std::move(grown);
+    table.capacity = capacity;
+  }
+  if ((table.count + 1) * 2 > table.indexSlots) {
+    WatchTable rebuilt;
+    rebuilt.indexSlots = table.indexSlots == 0 ? kFirstCapacity * 2 : table.indexSlots * 2;
+    rebuilt.index.reset(NewZeroedArray<WatchEntry*>(rebuilt.indexSlots));
+    if (!rebuilt.index) return false;
+    for (uint32_t k = 0; k < table.count; ++k) {
+      WatchEntry* entry = table.entries[k];
+      rebuilt.index[IndexSlot(rebuilt, entry->printerName.get())] = entry;
+    }
+    table.index = std::move(rebuilt.index);
+    table.indexSlots = rebuilt.indexSlots;
+  }
+  return true;
+}
+
 bool GrowTable(WatchEntry* entry) {
   WatchTable& table = watcher.table;
-  std::unique_ptr<WatchEntry*[]> grown(NewArray<WatchEntry*>(table.count + 1));
-  if (!grown) return false;
-  for (uint32_t k = 0; k < table.count; ++k)
-    grown[k] = table.entries[k];
-  grown[table.count] = entry;
-  table.entries = std::move(grown);
-  ++table.count;
+  if (!MakeRoom(table)) return false;
+  table.entries[table.count++] = entry;
+  table.index[IndexSlot(table, entry->printerName.get())] = entry;
   return true;
 }
 
@@ -194,11 +234,9 @@ uint32_t QueueWatcherThread(void* argument) {
 
 WatchEntry* FindWatchEntry(const char16_t* printerName) {
   // Only this thread grows the table, so it reads it without the lock.
-  for (uint32_t k = 0; k < watcher.table.count; ++k) {
-    WatchEntry* entry = watcher.table.entries[k];
-    if (Utf16Equal(entry->printerName.get(), printerName)) return entry;
-  }
-  return nullptr;
+  const WatchTable& table = watcher.table;
+  if (table.indexSlots == 0 || printerName == nullptr) return nullptr;
+  return table.index[IndexSlot(table, printerName)];
 }
 
 int WatchPrinter(QueueRecord* record) {
@@ -303,8 +341,7 @@ void StopQueueWatcher() {
   WatchTable& table = watcher.table;
   for (uint32_t k = 0; k < table.count; ++k)
     delete table.entries[k];
-  table.entries.reset();
-  table.count = 0;
+  table = WatchTable{};
   watcher.announced = QueueRecord{};
   watcher.taken = QueueRecord{};
   watcher.queueChangeEvent = nullptr;

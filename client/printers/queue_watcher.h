@@ -30,11 +30,15 @@ struct WatchEntry {
   std::atomic<int32_t> state{kQueueIdle};  // written by the watcher thread only
 };
 
-// The watched printers in registration order; grows by one per registration,
-// under the watch lock.
+// The watched printers in registration order, grown under the watch lock by the
+// registering thread, which alone also keeps the index by printer name.
 struct WatchTable {
   std::unique_ptr<WatchEntry*[]> entries;
   uint32_t count = 0;
+  uint32_t capacity = 0;
+  // Open addressing on the name's hash: a power of two of slots, at most half used.
+  std::unique_ptr<WatchEntry*[]> index;
+  uint32_t indexSlots = 0;
 };
 
 // What the watcher thread waits on for the entry: its change notification or

@@ -34,13 +34,26 @@ int FirstLineTooLong(const Line (&lines)[N]) {
   return 0;
 }
 
-// Sends the lines in order and stops at the first that fails.
+// Gathers the lines in order and stops at the first that fails.
 template <size_t N>
-int SendLines(Socket socket, const Line (&lines)[N]) {
+int AddLines(Outbox& out, const Line (&lines)[N]) {
   for (const Line& line : lines) {
-    if (SendLine(socket, line.first, line.second) != 0) return line.code;
+    if (int code = out.Add(line.first, line.second, line.code)) return code;
   }
   return 0;
+}
+
+// What gather puts into an outbox, sent at once.
+template <typename Gather>
+int SendGathered(Socket socket, Gather gather) {
+  Outbox out(socket);
+  int code = gather(out);
+  return code != 0 ? code : out.Flush();
+}
+
+template <size_t N>
+int SendLines(Socket socket, const Line (&lines)[N]) {
+  return SendGathered(socket, [&lines](Outbox& out) { return AddLines(out, lines); });
 }
 
 int SendFixed(Socket socket, const char* keyword, const char* argument, int firstCode,
@@ -79,18 +92,50 @@ bool ConvertNames(const char16_t* printer, const char16_t* driver, const char16_
 }  // namespace
 
 int SendLine(Socket socket, const char* first, const char* second) {
+  return SendGathered(socket, [=](Outbox& out) { return out.Add(first, second, kErrLineNotSent); });
+}
+
+int Outbox::Add(const char* first, const char* second, int code) {
+  if (failure_ != 0) return failure_;
   if (first == nullptr) first = "";
   if (second == nullptr) second = "";
   size_t firstLength = std::strlen(first);
   size_t secondLength = std::strlen(second);
-  if (!LineFits(firstLength, secondLength)) return kErrLineNotSent;
-  char buffer[kLineRoom];
-  std::memcpy(buffer, first, firstLength);
-  std::memcpy(buffer + firstLength, second, secondLength);
-  int length = static_cast<int>(firstLength + secondLength);
-  buffer[length++] = '\r';
-  buffer[length++] = '\n';
-  return plat::net::Send(socket, buffer, length) == length ? kResultOk : kErrLineNotSent;
+  if (!LineFits(firstLength, secondLength)) {
+    int flushed = Flush();
+    return flushed != 0 ? flushed : code;
+  }
+  int need = static_cast<int>(firstLength + secondLength + 2);
+  if (length_ + need > kRoom || lines_ == kMaxLines) {
+    if (int flushed = Flush()) return flushed;
+  }
+  char* at = bytes_ + length_;
+  std::memcpy(at, first, firstLength);
+  std::memcpy(at + firstLength, second, secondLength);
+  at[need - 2] = '\r';
+  at[need - 1] = '\n';
+  length_ += need;
+  marks_[lines_++] = Mark{length_, code};
+  return 0;
+}
+
+int Outbox::Flush() {
+  if (failure_ != 0) return failure_;
+  int sent = 0;
+  while (sent < length_) {
+    int n = plat::net::Send(socket_, bytes_ + sent, length_ - sent);
+    if (n <= 0) break;
+    sent += n;
+  }
+  for (int i = 0; i < lines_ && sent < length_; ++i) {
+    if (marks_[i].end > sent) {
+      failure_ = marks_[i].code;
+      break;
+    }
+  }
+  length_ = 0;
+  lines_ = 0;
+  return failure_;
 }
 
 int SendVersion(Socket socket) {
@@ -124,6 +169,10 @@ int SendGetIcon(Socket socket, const char16_t* driverName) {
 }
 
 int SendEnumDevice(Socket socket, const PrinterRecord& printer, bool* leftOut) {
+  return SendGathered(socket, [&](Outbox& out) { return SendEnumDevice(out, printer, leftOut); });
+}
+
+int SendEnumDevice(Outbox& out, const PrinterRecord& printer, bool* leftOut) {
   bool unused = false;
   if (leftOut == nullptr) leftOut = &unused;
   *leftOut = true;
@@ -147,15 +196,25 @@ int SendEnumDevice(Socket socket, const PrinterRecord& printer, bool* leftOut) {
   // A group is sent whole or not at all, so the device list stays well formed.
   if (int code = FirstLineTooLong(lines)) return code;
   *leftOut = false;
-  return SendLines(socket, lines);
+  return AddLines(out, lines);
 }
 
 int SendEnumEnd(Socket socket, uint32_t printerCount) {
-  if (printerCount == 0 && SendLine(socket, "ENUM ", "NODEVICE") != 0) return kErrEnumNoDeviceLine;
-  return SendLine(socket, "", "") != 0 ? kErrEnumEndLine : kResultOk;
+  return SendGathered(socket, [=](Outbox& out) { return SendEnumEnd(out, printerCount); });
+}
+
+int SendEnumEnd(Outbox& out, uint32_t printerCount) {
+  if (printerCount == 0) {
+    if (int code = out.Add("ENUM ", "NODEVICE", kErrEnumNoDeviceLine)) return code;
+  }
+  return out.Add("", "", kErrEnumEndLine);
 }
 
 int SendQueue(Socket socket, const QueueRecord& queue) {
+  return SendGathered(socket, [&](Outbox& out) { return SendQueue(out, queue); });
+}
+
+int SendQueue(Outbox& out, const QueueRecord& queue) {
   Names names;
   if (!ConvertNames(queue.printerName, queue.driverName, queue.portName, &names))
     return kErrNamesNotConverted;
@@ -166,7 +225,7 @@ int SendQueue(Socket socket, const QueueRecord& queue) {
       {"PortName=", names.port.get(), kErrQueuePortNameLine},
       {"", "", kErrQueueEndLine},
   };
-  return SendLines(socket, lines);
+  return AddLines(out, lines);
 }
 
 int SendApmSuspend(Socket socket) {

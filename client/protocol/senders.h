@@ -16,6 +16,38 @@ constexpr int kLineRoom = 4000;
 // fit into kLineRoom bytes (nothing is sent) or the send fails.
 int SendLine(plat::net::Socket socket, const char* first, const char* second);
 
+// Lines gathered to reach the socket in few sends, with the bytes they would put
+// there one by one. A failure gives the code of the first line that did not reach
+// the socket whole; nothing after it is sent.
+class Outbox {
+ public:
+  explicit Outbox(plat::net::Socket socket) : socket_(socket) {}
+  Outbox(const Outbox&) = delete;
+  Outbox& operator=(const Outbox&) = delete;
+
+  // Gathers one line of two texts and CR LF: 0, or code when the line does not
+  // fit into kLineRoom bytes (the lines before it are sent first) or a send
+  // failed. After a failure every call gives the failure's code.
+  int Add(const char* first, const char* second, int code);
+  // Sends what is gathered: 0 or the failure's code.
+  int Flush();
+
+ private:
+  static constexpr int kRoom = 16384;
+  static constexpr int kMaxLines = 512;
+  struct Mark {
+    int end;  // offset just past the line
+    int code;
+  };
+
+  plat::net::Socket socket_;
+  int failure_ = 0;
+  int length_ = 0;
+  int lines_ = 0;
+  Mark marks_[kMaxLines];
+  char bytes_[kRoom];
+};
+
 int SendVersion(plat::net::Socket socket);
 int SendLocale(plat::net::Socket socket);
 int SendGetSysTrayText(plat::net::Socket socket);
@@ -30,6 +62,10 @@ int SendGetIcon(plat::net::Socket socket, const char16_t* driverName);
 int SendEnumDevice(plat::net::Socket socket, const PrinterRecord& printer, bool* leftOut = nullptr);
 int SendEnumEnd(plat::net::Socket socket, uint32_t printerCount);
 int SendQueue(plat::net::Socket socket, const QueueRecord& queue);
+// The same into an outbox, for a pass of many messages; the caller flushes.
+int SendEnumDevice(Outbox& out, const PrinterRecord& printer, bool* leftOut = nullptr);
+int SendEnumEnd(Outbox& out, uint32_t printerCount);
+int SendQueue(Outbox& out, const QueueRecord& queue);
 int SendApmSuspend(plat::net::Socket socket);
 int SendApmResume(plat::net::Socket socket);
 

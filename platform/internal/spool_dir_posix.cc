@@ -148,7 +148,19 @@ bool ReadDefaultEntry(const std::string& dir, std::string* entry) {
   return true;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool LocaleKeepsAscii() {
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  return std::wcrtomb(bytes, L'A', &state) == 1 && bytes[0] == 'A';
+}
+
 std::string Utf8ToAnsi(const std::string& text) {
+  if (IsAscii(text) && LocaleKeepsAscii()) return text;
   std::string out;
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
@@ -166,6 +178,7 @@ std::string Utf8ToAnsi(const std::string& text) {
 }
 
 std::string AnsiToUtf8(const std::string& text) {
+  if (IsAscii(text) && LocaleKeepsAscii()) return text;
   std::string out;
   std::mbstate_t state{};
   for (size_t at = 0; at < text.size();) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/internal/printer_entry_posix.h"
@@ -45,6 +46,10 @@ bool ReadDefaultEntry(const std::string& dir, std::string* entry);
 // the C library's multibyte encoding of the current LC_CTYPE locale. Malformed
 // input becomes U+FFFD, or '?' where the ANSI encoding cannot hold a character.
 std::string Utf8ToAnsi(const std::string& text);
+// ASCII texts convert as they are where the locale's encoding writes ASCII as
+// ASCII, as every encoding a POSIX system offers for LC_CTYPE does.
+bool IsAscii(std::string_view text);
+bool LocaleKeepsAscii();
 std::string AnsiToUtf8(const std::string& text);
 
 }  // namespace plat::spool::posix

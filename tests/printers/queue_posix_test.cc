@@ -73,6 +73,22 @@ TEST_F(QueueTest, StatesAtRegistration) {
   EXPECT_EQ(pelorin::QueueWatcher().table.count, 5u);
 }
 
+// Past the first sizes of the table and of its name index, every printer is
+// still found again by its name.
+TEST_F(QueueTest, ManyPrintersAreRegisteredOnce) {
+  for (int i = 0; i < 70; ++i)
+    WritePrinter("p" + std::to_string(i), "Printer " + std::to_string(i), "LPT1:");
+  int result = -1;
+  EXPECT_EQ(Pass(&result).size(), 70u);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Pass(&result).size(), 70u);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(pelorin::QueueWatcher().table.count, 70u);
+  std::u16string name = u"Printer 69";
+  ASSERT_NE(pelorin::FindWatchEntry(name.c_str()), nullptr);
+  EXPECT_EQ(pelorin::FindWatchEntry(u"Printer 70"), nullptr);
+}
+
 TEST_F(QueueTest, WithoutConnectionOnlyTheWatcherStarts) {
   WritePrinter("a", "A", "LPT1:");
   EXPECT_EQ(pelorin::ReportQueues(plat::net::kInvalidSocket, nullptr), 0);

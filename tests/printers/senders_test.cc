@@ -188,4 +188,37 @@ TEST(Senders, LineOnAClosedSocketFails) {
   EXPECT_FALSE(leftOut);
 }
 
+// Gathered lines put the same bytes on the wire as lines sent one by one, across
+// the outbox's own sends; a failed send gives the code of the first line that
+// did not go out, and nothing after it goes.
+TEST(Outbox, GatheredLinesKeepTheirBytesAndTheFailingLinesCode) {
+  {
+    SocketPair pair;
+    ASSERT_TRUE(pair.ok());
+    pelorin::Outbox out(pair.client());
+    std::string expected;
+    for (int i = 0; i < 1500; ++i) {
+      std::string value(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+      ASSERT_EQ(out.Add("K=", value.c_str(), 100 + i), 0);
+      expected += "K=" + value + "\r\n";
+    }
+    EXPECT_EQ(out.Flush(), 0);
+    EXPECT_EQ(pair.Drain(), expected);
+  }
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  pelorin::Outbox out(pair.client());
+  // 1002 bytes a line: sixteen fill the outbox, and the seventeenth sends them.
+  std::string value(998, 'v');
+  std::string sent;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(out.Add("K=", value.c_str(), i), 0);
+    if (i < 16) sent += "K=" + value + "\r\n";
+  }
+  plat::net::Shutdown(pair.client(), plat::net::kShutdownSend);
+  EXPECT_EQ(out.Flush(), 16);
+  EXPECT_EQ(out.Add("K=", "v", 99), 16);
+  EXPECT_EQ(pair.Drain(), sent);
+}
+
 }  // namespace
