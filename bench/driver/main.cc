@@ -43,7 +43,7 @@ Plan FullPlan() {
   return Plan{"full",
               5,
               {{1, 200}, {10, 100}, {100, 50}, {500, 20}, {1000, 8}, {3000, 3}},
-              {10 * 1024, 100 * 1024, 1024 * 1024},
+              {100, 10 * 1024, 100 * 1024, 1024 * 1024},
               4 * 1024 * 1024};
 }
 
@@ -51,7 +51,7 @@ Plan QuickPlan() {
   return Plan{"quick",
               3,
               {{1, 100}, {500, 10}, {3000, 2}},
-              {10 * 1024, 100 * 1024, 1024 * 1024},
+              {100, 10 * 1024, 100 * 1024, 1024 * 1024},
               2 * 1024 * 1024};
 }
 
@@ -71,6 +71,8 @@ struct Collected {
   std::vector<Runs> baseline;
   Runs registryProject;  // one printer, the large registry, the alerts at once
   Runs registryBaseline;
+  Runs emptyProject;  // no printers: the descriptors every client has
+  Runs emptyBaseline;
   std::vector<LauncherFigures> launcherProject;
   std::vector<LauncherFigures> launcherBaseline;
 };
@@ -85,6 +87,7 @@ Spread Over(const std::vector<Figures>& runs, Take take) {
 }
 
 std::string Kib(size_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
   return bytes >= 1024 * 1024 ? std::to_string(bytes / (1024 * 1024)) + " MiB"
                               : std::to_string(bytes / 1024) + " KiB";
 }
@@ -166,6 +169,8 @@ void AddMostPrinterRows(const Plan& plan, const Collected& c, Report* report) {
   const SeriesPoint& last = report->series.back();
   AddRow(report, "opening_" + std::to_string(most), "opening sequence, " + Printers(most) + " (ms)",
          last.projectOpening, last.baselineOpening);
+  AddRow(report, "descriptors_0", "file descriptors, " + Printers(0), Over(c.emptyProject, fds),
+         Over(c.emptyBaseline, fds));
   AddRow(report, "descriptors_" + std::to_string(most), "file descriptors, " + Printers(most),
          Over(p, fds), Over(b, fds));
   AddRow(report, "pss_per_printer", "memory (PSS) per printer (KB)",
@@ -232,6 +237,12 @@ void Collect(const Plan& plan, const Setup& setup, Collected* c, Report* report)
         RunFigures f = RunAndNote(side, run, setup, tag, Printers(run.printers), r, plan, report);
         (side == Side::kProject ? c->project : c->baseline)[i].push_back(std::move(f));
       }
+    }
+    RunPlan empty{0, 0, {}, 0};
+    for (Side side : {Side::kProject, Side::kBaseline}) {
+      std::string tag = std::string(SideName(side)).substr(0, 1) + "0-" + std::to_string(r);
+      RunFigures f = RunAndNote(side, empty, setup, tag, Printers(0), r, plan, report);
+      (side == Side::kProject ? c->emptyProject : c->emptyBaseline).push_back(std::move(f));
     }
     RunPlan registry{1, 0, {}, 0, kRegistryKeys, kAlertsAtOnce};
     for (Side side : {Side::kProject, Side::kBaseline}) {

@@ -114,6 +114,7 @@ bool StartAndOpen(Run& run, Side side, const RunPlan& plan, const Setup& setup) 
 // Toggles the last printer between idle and printing; each change must bring
 // exactly its QUEUE. The first change warms up and is not counted.
 bool MeasureChanges(Run& run, const RunPlan& plan) {
+  if (plan.printers == 0) return true;
   const int last = plan.printers;
   const std::string nameLine = "\r\nPrinterName=" + PrinterName(last) + "\r\n";
   uint64_t first = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -41,6 +42,14 @@ std::unique_ptr<Char[]> CopyText(const Char* text) {
   std::unique_ptr<Char[]> copy(NewArray<Char>(units));
   if (copy) std::memcpy(copy.get(), text, units * sizeof(Char));
   return copy;
+}
+
+// Bytes from malloc, grown or shrunk to size with their contents kept (a large
+// area moves without a copy where the system can remap it); null when there is
+// no memory, and then data stays as it was. Released with std::free.
+inline char* ResizeBytes(char* data, size_t size) {
+  if (!AllocationAllowed()) return nullptr;
+  return static_cast<char*>(std::realloc(data, size));
 }
 
 template <class T>

@@ -1,5 +1,6 @@
 #include "client/base/text_conversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +12,19 @@ namespace {
 
 bool IsContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
+}
+
+// The number of ASCII bytes at the start of the n bytes, eight at a time.
+size_t AsciiRun(const unsigned char* bytes, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < n && bytes[i] < 0x80)
+    ++i;
+  return i;
 }
 
 }  // namespace
@@ -55,6 +69,13 @@ int DecodeUtf8(const char* bytes, size_t count, char16_t* out, size_t room, size
       result = kDecodeNoRoom;
       break;
     }
+    // A run of ASCII, most texts whole, widens in one plain loop.
+    size_t run = AsciiRun(in + pos, std::min(count - pos, room - units));
+    for (size_t i = 0; i < run; ++i)
+      out[units + i] = in[pos + i];
+    pos += run;
+    units += run;
+    if (run != 0) continue;
     unsigned char b = in[pos];
     char16_t unit;
     size_t length;
@@ -113,11 +134,13 @@ Utf8Text Utf16ToUtf8(const char16_t* text) {
 Utf16Text Utf8ToUtf16(const char* text) {
   if (text == nullptr) return nullptr;
   size_t n = std::strlen(text);
-  Utf16Text out(NewZeroedArray<char16_t>(n + 1));
+  Utf16Text out(NewArray<char16_t>(n + 1));
   if (!out) return nullptr;
   size_t consumed = 0;
+  size_t written = 0;
   // A faulty sequence ends the text after the units decoded before it.
-  DecodeUtf8(text, n, out.get(), n, &consumed);
+  DecodeUtf8(text, n, out.get(), n, &consumed, &written);
+  out[written] = u'\0';
   return out;
 }
 

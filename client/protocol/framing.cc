@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
@@ -37,21 +38,20 @@ uint32_t TimeLeftMs() {
 // FindLineEnd from the position `from` on, also telling where the cut line end
 // began. The bytes before `from` hold no line end.
 int CutLineEnd(char* buffer, int count, int from, int* cutAt) {
-  if (count <= 0) return kNoPosition;
-  for (int i = from; i < count - 1; ++i) {
-    if (buffer[i] != kCr && buffer[i] != kLf) continue;
-    *cutAt = i;
-    int pos = i;
-    if (buffer[pos] == kCr) buffer[pos++] = '\0';
-    if (buffer[pos] == kLf) buffer[pos++] = '\0';
-    return pos;
-  }
-  if (buffer[count - 1] == kLf) {
-    *cutAt = count - 1;
-    buffer[count - 1] = '\0';
-    return count;
-  }
-  return kNoPosition;
+  if (count <= 0 || from >= count) return kNoPosition;
+  // The first LF, and before it (but never in the last byte, whose LF may still
+  // come) the first CR.
+  auto* lf = static_cast<char*>(std::memchr(buffer + from, kLf, static_cast<size_t>(count - from)));
+  char* crLimit = lf != nullptr ? lf : buffer + count - 1;
+  auto* cr = static_cast<char*>(
+      std::memchr(buffer + from, kCr, static_cast<size_t>(crLimit - (buffer + from))));
+  char* end = cr != nullptr ? cr : lf;
+  if (end == nullptr) return kNoPosition;
+  int pos = static_cast<int>(end - buffer);
+  *cutAt = pos;
+  if (buffer[pos] == kCr) buffer[pos++] = '\0';
+  if (buffer[pos] == kLf) buffer[pos++] = '\0';
+  return pos;
 }
 
 // RecvLine, also telling where the cut line end began. *scanFrom is where the
@@ -111,7 +111,7 @@ int RecvLine(plat::net::Socket socket, char* buffer, int size, int* count, int* 
 BlockBuffer* NewBlockBuffer() {
   BlockBuffer* block = NewObject<BlockBuffer>();
   if (block == nullptr) return nullptr;
-  block->data = NewArray<char>(kBlockStep);
+  block->data = ResizeBytes(nullptr, kBlockStep);
   if (block->data == nullptr) {
     delete block;
     return nullptr;
@@ -123,7 +123,7 @@ BlockBuffer* NewBlockBuffer() {
 
 void FreeBlockBuffer(BlockBuffer* block) {
   if (block == nullptr) return;
-  delete[] block->data;
+  std::free(block->data);
   delete block;
 }
 
@@ -144,10 +144,8 @@ int GrowBlockBuffer(BlockBuffer* block, uint32_t maxBlock) {
     int64_t doubled = int64_t{block->capacity} * 2;
     int capacity = static_cast<int>(
         std::max<int64_t>(size, std::min<int64_t>(doubled, LargestBlockSize(maxBlock))));
-    char* data = NewArray<char>(static_cast<size_t>(capacity));
+    char* data = ResizeBytes(block->data, static_cast<size_t>(capacity));
     if (data == nullptr) return kErrBlockGrowNoMemory;
-    std::memcpy(data, block->data, static_cast<size_t>(block->count));
-    delete[] block->data;
     block->data = data;
     block->capacity = capacity;
   }
@@ -166,7 +164,9 @@ int RecvBlock(plat::net::Socket socket, const char* lineBuffer, int count, int a
     std::memcpy(b->data, lineBuffer + afterHeader, static_cast<size_t>(rest));
     b->count = rest;
   }
-  uint32_t maxBlock = Ops().maxBlock();
+  // Read when the block first outgrows its area: most blocks never do.
+  bool maxBlockRead = false;
+  uint32_t maxBlock = 0;
   int scanFrom = 0;  // in the line being read, across the growth of the area
   for (;;) {
     int lineStart = b->next;
@@ -193,6 +193,10 @@ int RecvBlock(plat::net::Socket socket, const char* lineBuffer, int count, int a
     } else if (State().stopRequested) {
       code = kErrBlockIncomplete;
     } else if (b->size - b->count < 2) {
+      if (!maxBlockRead) {
+        maxBlock = Ops().maxBlock();
+        maxBlockRead = true;
+      }
       code = GrowBlockBuffer(b, maxBlock);
     } else {
       // The server closed the connection inside the block.

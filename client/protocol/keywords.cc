@@ -1,5 +1,7 @@
 #include "client/protocol/keywords.h"
 
+#include <cstdint>
+
 namespace pelorin {
 
 #define PELORIN_KEYWORD(text) \
@@ -67,10 +69,39 @@ const KeywordEntry KeywordTable[kKeywordCount + 1] = {
 
 #undef PELORIN_KEYWORD
 
+namespace {
+
+// The table's indices grouped by their keyword's first byte, each group in table
+// order, so a match looks only at the keywords that can match.
+static_assert(kKeywordCount < 256, "indices are bytes");
+
+struct FirstByteIndex {
+  uint8_t start[257] = {};
+  uint8_t indices[kKeywordCount] = {};
+
+  FirstByteIndex() {
+    int counts[256] = {};
+    for (int k = 0; KeywordTable[k].length != 0; ++k)
+      ++counts[static_cast<unsigned char>(KeywordTable[k].text[0])];
+    for (int b = 0; b < 256; ++b)
+      start[b + 1] = static_cast<uint8_t>(start[b] + counts[b]);
+    int placed[256] = {};
+    for (int k = 0; KeywordTable[k].length != 0; ++k) {
+      auto b = static_cast<unsigned char>(KeywordTable[k].text[0]);
+      indices[start[b] + placed[b]++] = static_cast<uint8_t>(k);
+    }
+  }
+};
+
+}  // namespace
+
 int MatchKeyword(const char* text, const char** after) {
+  static const FirstByteIndex byFirst;
   if (after != nullptr) *after = nullptr;
   if (text == nullptr) return kNoKeyword;
-  for (int index = 0; KeywordTable[index].length != 0; ++index) {
+  auto first = static_cast<unsigned char>(text[0]);
+  for (int at = byFirst.start[first]; at < byFirst.start[first + 1]; ++at) {
+    int index = byFirst.indices[at];
     const KeywordEntry& entry = KeywordTable[index];
     int i = 0;
     // Stops at the first differing byte, so a shorter text (its zero) never matches.
