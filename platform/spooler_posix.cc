@@ -66,9 +66,39 @@ bool ListableName(const std::string& name) {
   return OpenedName(SpoolerText<Char>(name)) == name;
 }
 
+// A text of a record in the family's characters: an ASCII text as it is, any
+// other converted.
+template <typename Char>
+struct FamilyText {
+  const std::string* ascii = nullptr;
+  std::basic_string<Char> converted;
+
+  void From(const std::string& utf8, bool keepsAscii) {
+    if (keepsAscii && posix::IsAscii(utf8)) {
+      ascii = &utf8;
+    } else {
+      converted = SpoolerText<Char>(utf8);
+    }
+  }
+  size_t Units() const { return ascii != nullptr ? ascii->size() : converted.size(); }
+  Char* Put(unsigned char** at) const {
+    auto* place = reinterpret_cast<Char*>(*at);
+    size_t units = Units();
+    if (ascii != nullptr) {
+      for (size_t i = 0; i < units; ++i)
+        place[i] = static_cast<Char>((*ascii)[i]);
+    } else {
+      std::memcpy(place, converted.data(), units * sizeof(Char));
+    }
+    place[units] = 0;
+    *at += (units + 1) * sizeof(Char);
+    return place;
+  }
+};
+
 template <typename Char>
 struct RecordTexts {
-  std::basic_string<Char> name, driver, port;
+  FamilyText<Char> name, driver, port;
 };
 
 // Level-2 records as the system lays them out: the records, then one empty text
@@ -80,31 +110,32 @@ struct Packing {
   size_t size = 0;
 
   void Measure(const std::vector<PrinterEntry>& from) {
+    bool keepsAscii = std::is_same_v<Char, char16_t> || posix::LocaleKeepsAscii();
     size = from.size() * sizeof(Info) + sizeof(Char);
-    for (const PrinterEntry& printer : from) {
+    printers.reserve(from.size());
+    texts.resize(from.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+      const PrinterEntry& printer = from[i];
       printers.push_back(&printer);
-      RecordTexts<Char> record{SpoolerText<Char>(printer.name), SpoolerText<Char>(printer.driver),
-                               SpoolerText<Char>(printer.port)};
-      size += (record.name.size() + record.driver.size() + record.port.size() + 3) * sizeof(Char);
-      texts.push_back(std::move(record));
+      RecordTexts<Char>& record = texts[i];
+      record.name.From(printer.name, keepsAscii);
+      record.driver.From(printer.driver, keepsAscii);
+      record.port.From(printer.port, keepsAscii);
+      size +=
+          (record.name.Units() + record.driver.Units() + record.port.Units() + 3) * sizeof(Char);
     }
-  }
-
-  static Char* Put(const std::basic_string<Char>& text, unsigned char** at) {
-    auto* place = reinterpret_cast<Char*>(*at);
-    std::memcpy(place, text.c_str(), (text.size() + 1) * sizeof(Char));
-    *at += (text.size() + 1) * sizeof(Char);
-    return place;
   }
 
   void Fill(unsigned char* buffer) const {
     unsigned char* at = buffer + printers.size() * sizeof(Info);
-    Char* empty = Put({}, &at);
+    Char* empty = reinterpret_cast<Char*>(at);
+    *empty = 0;
+    at += sizeof(Char);
     for (size_t i = 0; i < printers.size(); ++i) {
       Info info{};
-      info.pPrinterName = Put(texts[i].name, &at);
-      info.pDriverName = Put(texts[i].driver, &at);
-      info.pPortName = Put(texts[i].port, &at);
+      info.pPrinterName = texts[i].name.Put(&at);
+      info.pDriverName = texts[i].driver.Put(&at);
+      info.pPortName = texts[i].port.Put(&at);
       info.pShareName = info.pComment = info.pLocation = empty;
       info.pSepFile = info.pPrintProcessor = info.pDatatype = info.pParameters = empty;
       info.Attributes = printers[i]->attributes;

@@ -26,7 +26,9 @@ std::vector<PrinterEntry> CachedPrinters(const std::string& dir) {
   {
     std::lock_guard<std::mutex> hold(state->lock);
     TakeInChanges(state);
-    for (const std::string& name : LoadList(state)) {
+    const std::vector<std::string>& names = LoadList(state);
+    printers.reserve(names.size());
+    for (const std::string& name : names) {
       const KnownFile& file = LoadFile(state, name);
       if (file.named) printers.push_back(file.record);
     }
