@@ -274,16 +274,21 @@ int WatchPrinter(QueueRecord* record) {
 }
 
 int32_t EvaluatePrinterState(spool::PrinterHandle printer) {
+  // Most records fit here, so one call reads them; a larger one is read again
+  // into a buffer of its size.
+  alignas(spool::PrinterInfo2A) unsigned char first[1024];
   uint32_t needed = 0;
-  if (spool::GetPrinterAnsi(printer, 2, nullptr, 0, &needed) ||
-      plat::GetLastError() != plat::kErrorInsufficientBuffer || needed == 0) {
-    return kQueueIdle;
+  const unsigned char* record = first;
+  std::unique_ptr<unsigned char[]> buffer;
+  if (!spool::GetPrinterAnsi(printer, 2, first, sizeof first, &needed)) {
+    if (plat::GetLastError() != plat::kErrorInsufficientBuffer || needed == 0) return kQueueIdle;
+    buffer.reset(NewArray<unsigned char>(needed));
+    if (!buffer || !spool::GetPrinterAnsi(printer, 2, buffer.get(), needed, &needed)) {
+      return kQueueIdle;
+    }
+    record = buffer.get();
   }
-  std::unique_ptr<unsigned char[]> buffer(NewArray<unsigned char>(needed));
-  if (!buffer || !spool::GetPrinterAnsi(printer, 2, buffer.get(), needed, &needed)) {
-    return kQueueIdle;
-  }
-  const auto* info = reinterpret_cast<const spool::PrinterInfo2A*>(buffer.get());
+  const auto* info = reinterpret_cast<const spool::PrinterInfo2A*>(record);
   if ((info->Status & spool::PRINTER_STATUS_PRINTING) != 0) return kQueuePrinting;
   if ((info->Status & spool::PRINTER_STATUS_PAUSED) != 0) return kQueuePaused;
   return info->cJobs != 0 ? kQueuePrinting : kQueueIdle;

@@ -89,6 +89,14 @@ TEST_F(QueueTest, ManyPrintersAreRegisteredOnce) {
   EXPECT_EQ(pelorin::FindWatchEntry(u"Printer 70"), nullptr);
 }
 
+// A record larger than the first read's buffer is read again at its size.
+TEST_F(QueueTest, LargeRecordGivesItsState) {
+  WritePrinter("a", "Big", "LPT1:", "status=0x400\n", std::string(2000, 'd'));
+  int result = -1;
+  EXPECT_EQ(Pass(&result), (Messages{{"PRINTING", "Big"}}));
+  EXPECT_EQ(result, 0);
+}
+
 TEST_F(QueueTest, WithoutConnectionOnlyTheWatcherStarts) {
   WritePrinter("a", "A", "LPT1:");
   EXPECT_EQ(pelorin::ReportQueues(plat::net::kInvalidSocket, nullptr), 0);
