@@ -159,6 +159,7 @@ plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChange
   }
   watcher.queueChangeEvent = queueChangeEvent;
   watcher.stopRequested.store(false);
+  watcher.addPending.store(false);
   watcher.started = true;
   watcher.thread.reset(Sys().startThread(&QueueWatcherThread, &watcher));
   if (!watcher.thread) {
@@ -188,6 +189,8 @@ bool Serve(QueueWatcherState& state, plat::WaitList waitList, uint32_t result, u
   }
   if (result != plat::kWaitObject0) return false;
   if (index == 1) {
+    // Cleared first: a registration after this sets the event again.
+    state.addPending.store(false);
     AppendNewChangeHandles(state, waitList);
     return true;
   }
@@ -269,7 +272,7 @@ int WatchPrinter(QueueRecord* record) {
   }
   if (!added) return 0;
   record->state = entry.release()->state.load();
-  plat::SetEvent(watcher.watchAdded.get());
+  if (!watcher.addPending.exchange(true)) plat::SetEvent(watcher.watchAdded.get());
   return 1;
 }
 

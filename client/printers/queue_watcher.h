@@ -60,6 +60,9 @@ struct QueueWatcherState {
   plat::Event changeTaken = nullptr;  // read under the lock
   // From StartQueueWatcher to StopQueueWatcher: printers may be registered.
   bool started = false;
+  // The watch-added event is set and the watcher thread has not yet taken in the
+  // registrations: a pass of many registrations sets it once.
+  std::atomic<bool> addPending{false};
   // Guards the table's growth and the hand-over of announced changes.
   plat::Lock watchLock;
   QueueRecord announced;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cwchar>
 #include <charconv>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -79,6 +81,29 @@ void StripLineEnd(std::string* line) {
   if (!line->empty() && line->back() == '\r') line->pop_back();
 }
 
+// The whole of a small file, read with plain system calls: a spool directory of
+// thousands of printers is read at every start.
+bool ReadSmallFile(const std::string& path, std::string* text) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  char buffer[4096];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text->append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
+
 }  // namespace
 
 SpoolerKind CurrentSpooler(std::string* dir) {
@@ -95,14 +120,17 @@ bool CurrentSpoolDirectory(std::string* dir) {
 
 bool ReadPrinterFile(const std::string& path, PrinterEntry* printer) {
   printerFileReads.fetch_add(1, std::memory_order_relaxed);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  std::string text;
+  if (!ReadSmallFile(path, &text)) return false;
   PrinterEntry read;
   read.path = path;
   bool named = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    StripLineEnd(&line);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ApplyLine(line, &read, &named);
   }
   if (!named) return false;
@@ -115,15 +143,15 @@ bool IsPrinterFileName(const std::string& name) {
 }
 
 std::vector<std::string> ListPrinterFiles(const std::string& dir) {
-  namespace fs = std::filesystem;
   std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(fs::path(dir) / "printers", error), end; !error && it != end;
-       it.increment(error)) {
-    std::string name = it->path().filename().string();
+  DIR* listing = opendir((dir + "/printers").c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
     // Only finished files: a writer's temporary file has another ending.
     if (IsPrinterFileName(name)) names.push_back(std::move(name));
   }
+  closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
 }
