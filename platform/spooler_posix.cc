@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -21,14 +23,30 @@ namespace plat::spool {
 
 struct PrinterObject {
   posix::SpoolerKind kind;
-  std::string dir;   // the spool directory's
+  // The spool directory's: the directory, shared by the printers opened in it,
+  // and the name of the file in printers/ where it was last found.
+  std::shared_ptr<const std::string> dir;
   std::string name;  // UTF-8
-  std::string path;  // the spool directory's: where it was last found
+  std::string fileName;
 };
 
 namespace {
 
 using posix::PrinterEntry;
+
+// The directory as one shared text, so that thousands of open printers do not
+// each hold a copy.
+std::shared_ptr<const std::string> SharedDir(const std::string& dir) {
+  static std::mutex lock;
+  static std::shared_ptr<const std::string> last;
+  std::lock_guard<std::mutex> hold(lock);
+  if (!last || *last != dir) last = std::make_shared<const std::string>(dir);
+  return last;
+}
+
+std::string FileNameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
 using posix::SpoolerKind;
 
 constexpr uint32_t kErrorNotSupported = 50;
@@ -265,7 +283,7 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  *printer = new (std::nothrow) PrinterObject{kind, dir, name, entry.path};
+  *printer = new (std::nothrow) PrinterObject{kind, SharedDir(dir), name, FileNameOf(entry.path)};
   if (*printer == nullptr) {
     SetLastError(kErrorNotEnoughMemory);
     return false;
@@ -277,12 +295,12 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
 // wherever a file with its name is now.
 bool RereadPrinter(PrinterObject* printer, PrinterEntry* file) {
   if (printer->kind == SpoolerKind::kCups) return ReadCupsQueue(printer->name, file);
-  std::string fileName = printer->path.substr(printer->path.rfind('/') + 1);
-  if (posix::CachedPrinterFile(printer->dir, fileName, file) && file->name == printer->name) {
+  const std::string& dir = *printer->dir;
+  if (posix::CachedPrinterFile(dir, printer->fileName, file) && file->name == printer->name) {
     return true;
   }
-  if (!FindPrinter(printer->dir, printer->name, file)) return false;
-  printer->path = file->path;
+  if (!FindPrinter(dir, printer->name, file)) return false;
+  printer->fileName = FileNameOf(file->path);
   return true;
 }
 
@@ -382,7 +400,7 @@ ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filte
     SetLastError(kErrorNotSupported);
     return kInvalidHandle<ChangeNotification>;
   }
-  return posix::NewSpoolNotification(printer->dir, printer->name, filter);
+  return posix::NewSpoolNotification(*printer->dir, printer->name, filter);
 }
 
 bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits) {

@@ -1,4 +1,5 @@
-// The platform family and the user's default locale identifier.
+// The platform family, the user's default locale identifier and the return of
+// freed memory.
 //
 // POSIX: the family is NT unless PELORIN_PLATFORM=9x, read at every call. The
 // locale identifier is that of the RFC 1766 tag of the first non-empty of LC_ALL,
@@ -19,5 +20,10 @@ constexpr uint32_t kPlatformWin32Nt = 2;
 uint32_t PlatformId();
 // GetUserDefaultLCID.
 uint32_t UserDefaultLcid();
+
+// Gives the pages of freed memory back to the system where the allocator would
+// keep them resident (glibc's malloc_trim), after a pass that allocated much and
+// freed it again. Nothing on Windows, whose heap decommits free pages itself.
+void ReleaseFreedMemory();
 
 }  // namespace plat

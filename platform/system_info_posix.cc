@@ -1,5 +1,7 @@
 #include "platform/system_info.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,12 @@ uint32_t PlatformId() {
 uint32_t UserDefaultLcid() {
   uint32_t lcid = LcidFromRfc1766Tag(UserLocaleTag());
   return lcid != 0 ? lcid : kLcidEnglishUs;
+}
+
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace plat

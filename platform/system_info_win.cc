@@ -19,4 +19,6 @@ uint32_t UserDefaultLcid() {
   return GetUserDefaultLCID();
 }
 
+void ReleaseFreedMemory() {}
+
 }  // namespace plat

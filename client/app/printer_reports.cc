@@ -9,6 +9,7 @@
 #include "client/printers/queue_watcher.h"
 #include "client/protocol/senders.h"
 #include "platform/event.h"
+#include "platform/system_info.h"
 
 namespace pelorin {
 namespace {
@@ -122,6 +123,8 @@ int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
   BuildPrinterList(&list);
   int result = list != nullptr ? ReportList(socket, *list) : 0;
   FreePrinterList(list);
+  // The pass and the one over the devices before it freed what they built.
+  plat::ReleaseFreedMemory();
   return result;
 }
 

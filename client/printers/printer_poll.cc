@@ -1,5 +1,10 @@
 #include "client/printers/printer_poll.h"
 
+#include <cstring>
+#include <memory>
+
+#include "client/base/allocation.h"
+
 #include "client/printers/inventory.h"
 #include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
@@ -22,18 +27,52 @@ uint32_t CountOf(const PrinterList* list) {
   return list != nullptr ? list->count : 0;
 }
 
-// Only the names and the port texts, index by index, make a change.
-bool ListsDiffer(const PrinterList* before, const PrinterList* now) {
-  if (CountOf(before) != CountOf(now)) return true;
-  for (uint32_t i = 0; i < CountOf(now); ++i) {
-    const PrinterRecord& a = before->records[i];
-    const PrinterRecord& b = now->records[i];
-    if (!Utf16Equal(a.printerName.get(), b.printerName.get()) ||
-        !Utf16Equal(a.portName.get(), b.portName.get())) {
-      return true;
+// What makes a change of the list: the count, and the names and the port texts
+// index by index, kept as one block of texts (name, zero, port, zero for each
+// printer) rather than as the list itself, which the poll would hold for its
+// whole life.
+struct ListDigest {
+  bool made = false;  // false when there was no memory for it
+  uint32_t count = 0;
+  size_t units = 0;
+  std::unique_ptr<char16_t[]> texts;
+};
+
+ListDigest DigestOf(const PrinterList* list) {
+  ListDigest digest;
+  digest.count = CountOf(list);
+  for (uint32_t i = 0; i < digest.count; ++i) {
+    const PrinterRecord& record = list->records[i];
+    digest.units += Utf16Length(record.printerName.get()) + Utf16Length(record.portName.get()) + 2;
+  }
+  digest.texts.reset(NewArray<char16_t>(digest.units == 0 ? 1 : digest.units));
+  if (!digest.texts) return digest;
+  char16_t* at = digest.texts.get();
+  for (uint32_t i = 0; i < digest.count; ++i) {
+    for (const char16_t* text :
+         {list->records[i].printerName.get(), list->records[i].portName.get()}) {
+      size_t length = Utf16Length(text) + 1;
+      std::memcpy(at, text, length * sizeof(char16_t));
+      at += length;
     }
   }
-  return false;
+  digest.made = true;
+  return digest;
+}
+
+bool DigestsDiffer(const ListDigest& before, const ListDigest& now) {
+  if (!before.made || !now.made) return true;
+  return before.count != now.count || before.units != now.units ||
+         std::memcmp(before.texts.get(), now.texts.get(), now.units * sizeof(char16_t)) != 0;
+}
+
+// The digest of the spooler's list as it is now.
+ListDigest CurrentDigest() {
+  PrinterList* list = nullptr;
+  BuildPrinterList(&list);
+  ListDigest digest = DigestOf(list);
+  FreePrinterList(list);
+  return digest;
 }
 
 }  // namespace
@@ -52,17 +91,13 @@ plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent) {
 uint32_t PrinterPollThread(void* argument) {
   const PrinterPollState& state = *static_cast<const PrinterPollState*>(argument);
   uint32_t waitMs = IntervalMs(state.intervalSeconds);
-  PrinterList* baseline = nullptr;
-  BuildPrinterList(&baseline);
+  ListDigest baseline = CurrentDigest();
   while (plat::WaitForSingleObject(state.stopEvent.get(), waitMs) == plat::kWaitTimeout) {
-    PrinterList* fresh = nullptr;
-    BuildPrinterList(&fresh);
-    bool changed = ListsDiffer(baseline, fresh);
-    FreePrinterList(baseline);
-    baseline = fresh;
+    ListDigest fresh = CurrentDigest();
+    bool changed = DigestsDiffer(baseline, fresh);
+    baseline = std::move(fresh);
     if (changed) plat::SetEvent(state.listEvent);
   }
-  FreePrinterList(baseline);
   return 0;
 }
 

@@ -30,7 +30,9 @@ std::vector<PrinterEntry> CachedPrinters(const std::string& dir) {
     printers.reserve(names.size());
     for (const std::string& name : names) {
       const KnownFile& file = LoadFile(state, name);
-      if (file.named) printers.push_back(file.record);
+      if (!file.named) continue;
+      printers.push_back(file.record);
+      printers.back().path = PrinterFilePath(state->dir, name);
     }
   }
   ReleaseDirState(state);
@@ -39,14 +41,17 @@ std::vector<PrinterEntry> CachedPrinters(const std::string& dir) {
 
 bool CachedPrinterFile(const std::string& dir, const std::string& fileName, PrinterEntry* printer) {
   SpoolDirState* state = AcquireDirState(dir);
-  if (state == nullptr) return ReadPrinterFile(dir + "/printers/" + fileName, printer);
+  if (state == nullptr) return ReadPrinterFile(PrinterFilePath(dir, fileName), printer);
   bool named;
   {
     std::lock_guard<std::mutex> hold(state->lock);
     TakeInChanges(state);
     const KnownFile& file = LoadFile(state, fileName);
     named = file.named;
-    if (named) *printer = file.record;
+    if (named) {
+      *printer = file.record;
+      printer->path = PrinterFilePath(state->dir, fileName);
+    }
   }
   ReleaseDirState(state);
   return named;

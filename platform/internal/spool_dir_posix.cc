@@ -160,7 +160,7 @@ std::vector<PrinterEntry> ReadPrinters(const std::string& dir) {
   std::vector<PrinterEntry> printers;
   for (const std::string& name : ListPrinterFiles(dir)) {
     PrinterEntry printer;
-    if (ReadPrinterFile(dir + "/printers/" + name, &printer))
+    if (ReadPrinterFile(PrinterFilePath(dir, name), &printer))
       printers.push_back(std::move(printer));
   }
   return printers;
@@ -174,6 +174,10 @@ bool ReadDefaultEntry(const std::string& dir, std::string* entry) {
   StripLineEnd(&line);
   *entry = std::move(line);
   return true;
+}
+
+std::string PrinterFilePath(const std::string& dir, const std::string& fileName) {
+  return dir + "/printers/" + fileName;
 }
 
 bool IsAscii(std::string_view text) {

@@ -49,6 +49,9 @@ std::string Utf8ToAnsi(const std::string& text);
 // ASCII texts convert as they are where the locale's encoding writes ASCII as
 // ASCII, as every encoding a POSIX system offers for LC_CTYPE does.
 bool IsAscii(std::string_view text);
+
+// dir/printers/fileName.
+std::string PrinterFilePath(const std::string& dir, const std::string& fileName);
 bool LocaleKeepsAscii();
 std::string AnsiToUtf8(const std::string& text);
 

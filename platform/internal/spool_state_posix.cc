@@ -133,8 +133,8 @@ void SignalChanges(SpoolDirState* state, const Batch& batch) {
     return;
   }
   for (const std::string& file : batch.signalling) {
-    SignalPrinter(state, state->files[file].holds);
-    SignalPrinter(state, LoadFile(state, file).holds);
+    SignalPrinter(state, state->files[file].record.name);
+    SignalPrinter(state, LoadFile(state, file).record.name);
   }
 }
 
@@ -297,13 +297,13 @@ void TakeInChanges(SpoolDirState* state) {
 KnownFile& LoadFile(SpoolDirState* state, const std::string& fileName) {
   KnownFile& file = state->files[fileName];
   if (IsFresh(*state, file)) return file;
-  std::string path = state->dir + "/printers/" + fileName;
+  std::string path = PrinterFilePath(state->dir, fileName);
   // Looked at before the read: a link made after it is a change, reported.
   bool stable = state->seesAll && !state->blind.load() && IsStable(path);
   PrinterEntry record;
   file.named = ReadPrinterFile(path, &record);
+  record.path = std::string();
   file.record = file.named ? std::move(record) : PrinterEntry{};
-  file.holds = file.named ? file.record.name : std::string();
   file.readAt = stable ? state->changes : 0;
   return file;
 }

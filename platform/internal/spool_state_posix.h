@@ -27,8 +27,9 @@ struct KnownFile {
   uint64_t changedAt = 0;
   uint64_t readAt = 0;  // when record was read, if it may be used again; else 0
   bool named = false;   // record holds a printer (the read succeeded)
+  // The printer it held when last read (empty, with an empty name, when none),
+  // without its path: that is the directory's and the key's.
   PrinterEntry record;
-  std::string holds;  // the printer it held when last read, if any
 };
 
 struct SpoolDirState {
