@@ -117,10 +117,9 @@ void Classify(SpoolDirState* state, const inotify_event& event, Batch* batch) {
 
 void SignalPrinter(SpoolDirState* state, const std::string& printer) {
   if (printer.empty()) return;
-  auto found = state->byPrinter.find(printer);
-  if (found == state->byPrinter.end()) return;
-  for (ChangeNotice* notice : found->second)
-    SignalChangeNotice(notice);
+  auto [first, last] = state->byPrinter.equal_range(printer);
+  for (auto at = first; at != last; ++at)
+    SignalChangeNotice(at->second);
 }
 
 // Signals the printers a changed file held and holds now, reading it for that
@@ -302,7 +301,7 @@ KnownFile& LoadFile(SpoolDirState* state, const std::string& fileName) {
   bool stable = state->seesAll && !state->blind.load() && IsStable(path);
   PrinterEntry record;
   file.named = ReadPrinterFile(path, &record);
-  record.path = std::string();
+  std::string().swap(record.path);  // releases it: the key and the directory give it
   file.record = file.named ? std::move(record) : PrinterEntry{};
   file.readAt = stable ? state->changes : 0;
   return file;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,7 +56,8 @@ struct SpoolDirState {
   std::unordered_map<std::string, KnownFile> files;
   // Each holds a reference of the state.
   std::vector<ChangeNotice*> notifications;
-  std::unordered_map<std::string, std::vector<ChangeNotice*>> byPrinter;
+  // Keyed by the notice's own printer name, which outlives its entry here.
+  std::unordered_multimap<std::string_view, ChangeNotice*> byPrinter;
 };
 
 // The state of dir with one more reference, started when missing; null when no

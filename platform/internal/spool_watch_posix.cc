@@ -9,9 +9,12 @@
 namespace plat::spool::posix {
 namespace {
 
+// Their order does not count, so the last takes the place of the one that goes.
 void Forget(std::vector<ChangeNotice*>* list, ChangeNotice* notice) {
   auto found = std::find(list->begin(), list->end(), notice);
-  if (found != list->end()) list->erase(found);
+  if (found == list->end()) return;
+  *found = list->back();
+  list->pop_back();
 }
 
 // Takes the notice off its directory, which it holds a reference of.
@@ -20,10 +23,11 @@ void DetachNotice(ChangeNotice* notice) {
   {
     std::lock_guard<std::mutex> hold(state->lock);
     Forget(&state->notifications, notice);
-    auto named = state->byPrinter.find(notice->printer);
-    if (named != state->byPrinter.end()) {
-      Forget(&named->second, notice);
-      if (named->second.empty()) state->byPrinter.erase(named);
+    auto [first, last] = state->byPrinter.equal_range(notice->printer);
+    for (auto at = first; at != last; ++at) {
+      if (at->second != notice) continue;
+      state->byPrinter.erase(at);
+      break;
     }
   }
   ReleaseDirState(state);
@@ -49,7 +53,7 @@ ChangeNotification NewSpoolNotification(const std::string& dir, const std::strin
   // Changes made before now belong to the notifications that exist already.
   TakeInChanges(state);
   state->notifications.push_back(notice);
-  state->byPrinter[printerName].push_back(notice);
+  state->byPrinter.emplace(notice->printer, notice);
   return NoticeHandle(notice);
 }
 
