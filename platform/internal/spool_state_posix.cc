@@ -123,7 +123,9 @@ void SignalPrinter(SpoolDirState* state, const std::string& printer) {
 }
 
 // Signals the printers a changed file held and holds now, reading it for that
-// (the read then serves the spooler's next lookup of it).
+// (the read then serves the spooler's next lookup of it). The signals follow the
+// read, so that a woken watcher finds the file read rather than waiting for the
+// lock while it is.
 void SignalChanges(SpoolDirState* state, const Batch& batch) {
   if (state->notifications.empty()) return;
   if (batch.signalAll) {
@@ -132,8 +134,10 @@ void SignalChanges(SpoolDirState* state, const Batch& batch) {
     return;
   }
   for (const std::string& file : batch.signalling) {
-    SignalPrinter(state, state->files[file].record.name);
-    SignalPrinter(state, LoadFile(state, file).record.name);
+    std::string held = state->files[file].record.name;
+    const std::string& holds = LoadFile(state, file).record.name;
+    SignalPrinter(state, held);
+    if (holds != held) SignalPrinter(state, holds);
   }
 }
 
