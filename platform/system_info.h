@@ -9,6 +9,7 @@
 // identifier in the table still gets the tag of that locale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -25,5 +26,9 @@ uint32_t UserDefaultLcid();
 // keep them resident (glibc's malloc_trim), after a pass that allocated much and
 // freed it again. Nothing on Windows, whose heap decommits free pages itself.
 void ReleaseFreedMemory();
+// Lets the allocator serve allocations up to bytes from memory that was freed,
+// and keep up to bytes of it, rather than take fresh pages from the system for
+// each large allocation and hand them back at its release. Nothing on Windows.
+void KeepFreedMemory(size_t bytes);
 
 }  // namespace plat

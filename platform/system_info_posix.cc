@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +31,16 @@ uint32_t UserDefaultLcid() {
 void ReleaseFreedMemory() {
 #ifdef __GLIBC__
   malloc_trim(0);
+#endif
+}
+
+void KeepFreedMemory(size_t bytes) {
+#ifdef __GLIBC__
+  int limit = bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+  mallopt(M_MMAP_THRESHOLD, limit);
+  mallopt(M_TRIM_THRESHOLD, limit);
+#else
+  (void)bytes;
 #endif
 }
 

@@ -21,4 +21,6 @@ uint32_t UserDefaultLcid() {
 
 void ReleaseFreedMemory() {}
 
+void KeepFreedMemory(size_t) {}
+
 }  // namespace plat

@@ -105,14 +105,15 @@ void AddRow(Report* report, const std::string& id, const std::string& label, Spr
   report->rows.push_back(Row{id, label, std::move(project), std::move(baseline)});
 }
 
-// Memory per printer from the runs of the most and of one printer, pairing runs
-// of the same repetition.
-Spread PssPerPrinter(const Runs& most, const Runs& one, int printers) {
+// Memory per printer from the runs of the most and of no printers, pairing runs
+// of the same repetition. Neither has had alerts, whose memory a client may keep
+// for the next ones.
+Spread PssPerPrinter(const Runs& most, const Runs& none, int printers) {
   std::vector<double> values;
-  for (size_t r = 0; r < most.size() && r < one.size(); ++r) {
-    if (!most[r].ok || !one[r].ok) continue;
-    values.push_back(static_cast<double>(most[r].pssKb - one[r].pssKb) * 1024.0 / 1000.0 /
-                     (printers - 1));
+  for (size_t r = 0; r < most.size() && r < none.size(); ++r) {
+    if (!most[r].ok || !none[r].ok) continue;
+    values.push_back(static_cast<double>(most[r].pssKb - none[r].pssKb) * 1024.0 / 1000.0 /
+                     printers);
   }
   return Summarize(values);
 }
@@ -174,7 +175,7 @@ void AddMostPrinterRows(const Plan& plan, const Collected& c, Report* report) {
   AddRow(report, "descriptors_" + std::to_string(most), "file descriptors, " + Printers(most),
          Over(p, fds), Over(b, fds));
   AddRow(report, "pss_per_printer", "memory (PSS) per printer (KB)",
-         PssPerPrinter(p, c.project.front(), most), PssPerPrinter(b, c.baseline.front(), most));
+         PssPerPrinter(p, c.emptyProject, most), PssPerPrinter(b, c.emptyBaseline, most));
 }
 
 void AddLauncherRows(const Collected& c, Report* report) {

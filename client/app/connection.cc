@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/net.h"
+#include "platform/system_info.h"
 #include "platform/resolve.h"
 
 namespace pelorin {
@@ -31,6 +32,7 @@ ConnectionState connectionState{};
 
 constexpr uint32_t kInstanceReplyWaitMs = 5000;
 constexpr uint16_t kWinsockVersion = 0x0002;
+constexpr size_t kReusedMemoryBytes = 8 * 1024 * 1024;
 // A minute of silence, then six probes ten seconds apart.
 constexpr plat::net::KeepAlive kKeepAlive = {60, 10, 6};
 
@@ -150,6 +152,9 @@ uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
 }
 
 int ClientMain(plat::Instance instance, const char* commandLine) {
+  // An alert's block and the UTF-16 copies of its texts reuse the memory of the
+  // alert before them; the passes over the printers hand it back.
+  plat::KeepFreedMemory(kReusedMemoryBytes);
   CommandLine parsed = ParseCommandLine(commandLine);
   ClientState& state = State();
   state.startedAuto = parsed.startedAuto;
