@@ -26,9 +26,11 @@ uint32_t UserDefaultLcid();
 // keep them resident (glibc's malloc_trim), after a pass that allocated much and
 // freed it again. Nothing on Windows, whose heap decommits free pages itself.
 void ReleaseFreedMemory();
-// Lets the allocator serve allocations up to bytes from memory that was freed,
-// and keep up to bytes of it, rather than take fresh pages from the system for
-// each large allocation and hand them back at its release. Nothing on Windows.
-void KeepFreedMemory(size_t bytes);
+// Before any other thread runs: one pool of memory for all threads, so that
+// ReleaseFreedMemory reaches all of it, and up to keptBytes of freed memory kept
+// for the next allocations (those up to that size included) rather than fresh
+// pages taken from the system for each large allocation and handed back at its
+// release. Nothing on Windows.
+void ConfigureAllocator(size_t keptBytes);
 
 }  // namespace plat

@@ -34,13 +34,15 @@ void ReleaseFreedMemory() {
 #endif
 }
 
-void KeepFreedMemory(size_t bytes) {
+void ConfigureAllocator(size_t keptBytes) {
 #ifdef __GLIBC__
-  int limit = bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+  // The pools of other threads never shrink below the trim threshold.
+  mallopt(M_ARENA_MAX, 1);
+  int limit = keptBytes > INT_MAX ? INT_MAX : static_cast<int>(keptBytes);
   mallopt(M_MMAP_THRESHOLD, limit);
   mallopt(M_TRIM_THRESHOLD, limit);
 #else
-  (void)bytes;
+  (void)keptBytes;
 #endif
 }
 

@@ -21,6 +21,6 @@ uint32_t UserDefaultLcid() {
 
 void ReleaseFreedMemory() {}
 
-void KeepFreedMemory(size_t) {}
+void ConfigureAllocator(size_t) {}
 
 }  // namespace plat

@@ -105,14 +105,15 @@ void AddRow(Report* report, const std::string& id, const std::string& label, Spr
   report->rows.push_back(Row{id, label, std::move(project), std::move(baseline)});
 }
 
-// Memory per printer from the runs of the most and of no printers, pairing runs
-// of the same repetition. Neither has had alerts, whose memory a client may keep
-// for the next ones.
-Spread PssPerPrinter(const Runs& most, const Runs& none, int printers) {
+// Memory per printer from the runs of the most printers and of the count before
+// it, pairing runs of the same repetition: what one more printer costs, with the
+// same code run in both (a run of one printer or none runs less of it, and the
+// one-printer run has had alerts, whose memory a client may keep).
+Spread PssPerPrinter(const Runs& most, const Runs& fewer, int printers) {
   std::vector<double> values;
-  for (size_t r = 0; r < most.size() && r < none.size(); ++r) {
-    if (!most[r].ok || !none[r].ok) continue;
-    values.push_back(static_cast<double>(most[r].pssKb - none[r].pssKb) * 1024.0 / 1000.0 /
+  for (size_t r = 0; r < most.size() && r < fewer.size(); ++r) {
+    if (!most[r].ok || !fewer[r].ok) continue;
+    values.push_back(static_cast<double>(most[r].pssKb - fewer[r].pssKb) * 1024.0 / 1000.0 /
                      printers);
   }
   return Summarize(values);
@@ -174,8 +175,12 @@ void AddMostPrinterRows(const Plan& plan, const Collected& c, Report* report) {
          Over(c.emptyBaseline, fds));
   AddRow(report, "descriptors_" + std::to_string(most), "file descriptors, " + Printers(most),
          Over(p, fds), Over(b, fds));
-  AddRow(report, "pss_per_printer", "memory (PSS) per printer (KB)",
-         PssPerPrinter(p, c.emptyProject, most), PssPerPrinter(b, c.emptyBaseline, most));
+  size_t before = plan.counts.size() - 2;
+  int fewer = plan.counts[before].printers;
+  AddRow(report, "pss_per_printer",
+         "memory (PSS) per printer, " + Printers(fewer) + " to " + std::to_string(most) + " (KB)",
+         PssPerPrinter(p, c.project[before], most - fewer),
+         PssPerPrinter(b, c.baseline[before], most - fewer));
 }
 
 void AddLauncherRows(const Collected& c, Report* report) {

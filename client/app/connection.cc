@@ -153,8 +153,8 @@ uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
 
 int ClientMain(plat::Instance instance, const char* commandLine) {
   // An alert's block and the UTF-16 copies of its texts reuse the memory of the
-  // alert before them; the passes over the printers hand it back.
-  plat::KeepFreedMemory(kReusedMemoryBytes);
+  // alert before them; the passes over the printers hand it back, every thread's.
+  plat::ConfigureAllocator(kReusedMemoryBytes);
   CommandLine parsed = ParseCommandLine(commandLine);
   ClientState& state = State();
   state.startedAuto = parsed.startedAuto;

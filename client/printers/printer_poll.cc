@@ -9,6 +9,7 @@
 #include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
+#include "platform/system_info.h"
 #include "platform/thread.h"
 
 namespace pelorin {
@@ -72,6 +73,8 @@ ListDigest CurrentDigest() {
   BuildPrinterList(&list);
   ListDigest digest = DigestOf(list);
   FreePrinterList(list);
+  // This thread's memory for the list, freed now, would stay resident.
+  plat::ReleaseFreedMemory();
   return digest;
 }
 
