@@ -65,6 +65,18 @@ void ReleaseWatcher(void (*stop)(), unsigned eventSlot, unsigned threadSlot) {
   set.events[eventSlot].reset();
 }
 
+// Starts the poll thread unless it runs; it takes the list just built, when
+// there is one, as what it first compares with. False when it cannot start.
+bool EnsurePollThread(const PrinterList* current) {
+  WaitSet& waitSet = TheWaitSet();
+  if (waitSet.threads[kSlotPollThread] != nullptr) return true;
+  uint32_t interval = 0;
+  ReadSetting(kSettingEnumPoll, &interval);
+  waitSet.threads[kSlotPollThread] =
+      StartPrinterPoll(interval, waitSet.events[kSlotPrinterListEvent].get(), current);
+  return waitSet.threads[kSlotPollThread] != nullptr;
+}
+
 }  // namespace
 
 void ReleasePollThread() {
@@ -85,18 +97,15 @@ void ClearPendingQueueChange() {
 }
 
 int ReportPrinters(plat::net::Socket socket) {
-  WaitSet& waitSet = TheWaitSet();
   if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return kErrNoPrinterListEvent;
-  if (waitSet.threads[kSlotPollThread] == nullptr) {
-    uint32_t interval = 0;
-    ReadSetting(kSettingEnumPoll, &interval);
-    waitSet.threads[kSlotPollThread] =
-        StartPrinterPoll(interval, waitSet.events[kSlotPrinterListEvent].get());
-    if (waitSet.threads[kSlotPollThread] == nullptr) return kErrNoPollThread;
-  }
-  if (socket == plat::net::kInvalidSocket) return 0;
+  if (socket == plat::net::kInvalidSocket) return EnsurePollThread(nullptr) ? 0 : kErrNoPollThread;
   PrinterList* list = nullptr;
   BuildPrinterList(&list);
+  // The poll need not list the printers again as it starts.
+  if (!EnsurePollThread(list)) {
+    FreePrinterList(list);
+    return kErrNoPollThread;
+  }
   uint32_t sent = 0;
   Outbox out(socket);
   int result = AddDevices(out, list, &sent);

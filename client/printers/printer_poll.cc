@@ -28,17 +28,6 @@ uint32_t CountOf(const PrinterList* list) {
   return list != nullptr ? list->count : 0;
 }
 
-// What makes a change of the list: the count, and the names and the port texts
-// index by index, kept as one block of texts (name, zero, port, zero for each
-// printer) rather than as the list itself, which the poll would hold for its
-// whole life.
-struct ListDigest {
-  bool made = false;  // false when there was no memory for it
-  uint32_t count = 0;
-  size_t units = 0;
-  std::unique_ptr<char16_t[]> texts;
-};
-
 ListDigest DigestOf(const PrinterList* list) {
   ListDigest digest;
   digest.count = CountOf(list);
@@ -80,21 +69,23 @@ ListDigest CurrentDigest() {
 
 }  // namespace
 
-plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent) {
+plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
+                              const PrinterList* current) {
   if (poll.thread || intervalSeconds == 0) return poll.thread.get();
   poll.stopEvent.reset(Sys().newEvent(nullptr, false, nullptr));
   if (!poll.stopEvent) return nullptr;
   poll.intervalSeconds = intervalSeconds;
   poll.listEvent = listEvent;
+  if (current != nullptr) poll.first = DigestOf(current);
   poll.thread.reset(Sys().startThread(&PrinterPollThread, &poll));
   if (!poll.thread) poll = PrinterPollState{};
   return poll.thread.get();
 }
 
 uint32_t PrinterPollThread(void* argument) {
-  const PrinterPollState& state = *static_cast<const PrinterPollState*>(argument);
+  PrinterPollState& state = *static_cast<PrinterPollState*>(argument);
   uint32_t waitMs = IntervalMs(state.intervalSeconds);
-  ListDigest baseline = CurrentDigest();
+  ListDigest baseline = state.first.made ? std::move(state.first) : CurrentDigest();
   while (plat::WaitForSingleObject(state.stopEvent.get(), waitMs) == plat::kWaitTimeout) {
     ListDigest fresh = CurrentDigest();
     bool changed = DigestsDiffer(baseline, fresh);

@@ -101,6 +101,19 @@ TEST_F(PollTest, PollSeesSwapsAndNewPrintersButNotDrivers) {
   EXPECT_TRUE(WaitListChange(5000));
 }
 
+// Started by a connected pass, the poll compares with the list that pass sent.
+TEST_F(PollTest, PollStartedByThePassComparesWithItsList) {
+  SetDword("EnumPoll", 1);
+  WritePrinter("a", "First", "LPT1:");
+  WritePrinter("b", "Second", "LPT2:");
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  ASSERT_EQ(pelorin::ReportPrinters(pair.client()), 0);
+  EXPECT_FALSE(WaitListChange(2500));
+  RemovePrinter("b");
+  EXPECT_TRUE(WaitListChange(5000));
+}
+
 // A list that cannot be built counts as empty: a change from a baseline with
 // printers, and another once it builds again; the ENUM pass then sends it anew.
 TEST_F(PollTest, ListThatFailsToBuildIsAChange) {
