@@ -40,6 +40,7 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
       if (result == 0) result = kErrPrinterNotWatched;
     }
   }
+  PublishWatches();
   return result != 0 ? result : out.Flush();
 }
 

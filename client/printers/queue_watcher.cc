@@ -272,8 +272,13 @@ int WatchPrinter(QueueRecord* record) {
   }
   if (!added) return 0;
   record->state = entry.release()->state.load();
-  if (!watcher.addPending.exchange(true)) plat::SetEvent(watcher.watchAdded.get());
   return 1;
+}
+
+void PublishWatches() {
+  if (watcher.started && !watcher.addPending.exchange(true)) {
+    plat::SetEvent(watcher.watchAdded.get());
+  }
 }
 
 int32_t EvaluatePrinterState(spool::PrinterHandle printer) {

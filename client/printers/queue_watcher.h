@@ -61,7 +61,7 @@ struct QueueWatcherState {
   // From StartQueueWatcher to StopQueueWatcher: printers may be registered.
   bool started = false;
   // The watch-added event is set and the watcher thread has not yet taken in the
-  // registrations: a pass of many registrations sets it once.
+  // registrations.
   std::atomic<bool> addPending{false};
   // Guards the table's growth and the hand-over of announced changes.
   plat::Lock watchLock;
@@ -80,8 +80,11 @@ plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChange
 uint32_t QueueWatcherThread(void* argument);
 
 // Registers the printer of the record (its three texts set) and sets its state:
-// 1 when it is watched (already, or from now on), 0 when it cannot be.
+// 1 when it is watched (already, or once published), 0 when it cannot be.
 int WatchPrinter(QueueRecord* record);
+// Hands the printers registered since the last time to the watcher thread: one
+// wake-up for a whole pass. A change in between stays signalled on its handle.
+void PublishWatches();
 // The first entry with exactly this printer name, or null.
 WatchEntry* FindWatchEntry(const char16_t* printerName);
 

@@ -99,6 +99,9 @@ bool ReadSmallFile(const std::string& path, std::string* text) {
       break;
     }
     text->append(buffer, static_cast<size_t>(n));
+    // Printer files are regular files, which give less than asked for only at
+    // their end.
+    if (static_cast<size_t>(n) < sizeof buffer) break;
   }
   close(fd);
   return ok;
