@@ -1,5 +1,7 @@
 #include "client/printers/queue_watcher.h"
 
+#include <cstring>
+
 #include "client/base/allocation.h"
 #include "client/printers/inventory.h"
 #include "client/printers/job_events.h"
@@ -77,7 +79,7 @@ uint32_t NameHash(const char16_t* name) {
 uint32_t IndexSlot(const WatchTable& table, const char16_t* name) {
   uint32_t mask = table.indexSlots - 1;
   uint32_t slot = NameHash(name) & mask;
-  while (table.index[slot] != nullptr && !Utf16Equal(table.index[slot]->printerName.get(), name))
+  while (table.index[slot] != nullptr && !Utf16Equal(table.index[slot]->printerName, name))
     slot = (slot + 1) & mask;
   return slot;
 }
@@ -100,7 +102,7 @@ bool MakeRoom(WatchTable& table) {
     if (!rebuilt.index) return false;
     for (uint32_t k = 0; k < table.count; ++k) {
       WatchEntry* entry = table.entries[k];
-      rebuilt.index[IndexSlot(rebuilt, entry->printerName.get())] = entry;
+      rebuilt.index[IndexSlot(rebuilt, entry->printerName)] = entry;
     }
     table.index = std::move(rebuilt.index);
     table.indexSlots = rebuilt.indexSlots;
@@ -112,7 +114,30 @@ bool GrowTable(WatchEntry* entry) {
   WatchTable& table = watcher.table;
   if (!MakeRoom(table)) return false;
   table.entries[table.count++] = entry;
-  table.index[IndexSlot(table, entry->printerName.get())] = entry;
+  table.index[IndexSlot(table, entry->printerName)] = entry;
+  return true;
+}
+
+// The record's names into one block of the entry; false without memory.
+bool CopyNames(const QueueRecord& record, WatchEntry* entry) {
+  const char16_t* texts[] = {record.printerName, record.driverName, record.portName};
+  size_t units = 0;
+  for (const char16_t* text : texts)
+    units += text != nullptr ? Utf16Length(text) + 1 : 0;
+  entry->names.reset(NewArray<char16_t>(units));
+  if (!entry->names) return false;
+  const char16_t* copies[3] = {};
+  char16_t* at = entry->names.get();
+  for (int i = 0; i < 3; ++i) {
+    if (texts[i] == nullptr) continue;
+    size_t length = Utf16Length(texts[i]) + 1;
+    std::memcpy(at, texts[i], length * sizeof(char16_t));
+    copies[i] = at;
+    at += length;
+  }
+  entry->printerName = copies[0];
+  entry->driverName = copies[1];
+  entry->portName = copies[2];
   return true;
 }
 
@@ -259,14 +284,10 @@ int WatchPrinter(QueueRecord* record) {
     entry->printer = std::move(printer);
     entry->change = std::move(change);
     entry->printerEvent = std::move(printerEvent);
-    entry->printerName = CopyText(record->printerName);
-    entry->driverName = CopyText(record->driverName);
-    entry->portName = CopyText(record->portName);
     entry->state.store(EvaluatePrinterState(entry->printer.get()));
   }
   bool added = false;
-  if (entry && entry->printerName && (entry->driverName || !record->driverName) &&
-      (entry->portName || !record->portName)) {
+  if (entry && CopyNames(*record, entry.get())) {
     plat::LockGuard hold(watcher.watchLock);
     added = GrowTable(entry.get());
   }
@@ -317,8 +338,8 @@ bool AnnounceChange(const WatchEntry& entry) {
   plat::Event taken;
   {
     plat::LockGuard hold(watcher.watchLock);
-    watcher.announced = QueueRecord{entry.printerName.get(), entry.driverName.get(),
-                                    entry.portName.get(), entry.state.load()};
+    watcher.announced =
+        QueueRecord{entry.printerName, entry.driverName, entry.portName, entry.state.load()};
     taken = watcher.changeTaken;
   }
   plat::SetEvent(watcher.queueChangeEvent);

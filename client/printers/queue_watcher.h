@@ -24,9 +24,11 @@ struct WatchEntry {
   // Declared after the printer, so they go before it.
   plat::spool::ScopedChangeNotification change;
   plat::ScopedEvent printerEvent;
-  Utf16Text printerName;
-  Utf16Text driverName;
-  Utf16Text portName;
+  // The three names in one block; a driver or port name the record lacked is null.
+  std::unique_ptr<char16_t[]> names;
+  const char16_t* printerName = nullptr;
+  const char16_t* driverName = nullptr;
+  const char16_t* portName = nullptr;
   std::atomic<int32_t> state{kQueueIdle};  // written by the watcher thread only
 };
 

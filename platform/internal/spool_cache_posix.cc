@@ -13,6 +13,7 @@ bool ListIsFresh(const SpoolDirState& state) {
 const std::vector<std::string>& LoadList(SpoolDirState* state) {
   if (ListIsFresh(*state)) return state->list;
   state->list = ListPrinterFiles(state->dir);
+  state->list.shrink_to_fit();  // kept for as long as the directory does not change
   state->listReadAt = state->seesAll && !state->blind.load() ? state->changes : 0;
   return state->list;
 }
