@@ -32,8 +32,7 @@ std::vector<PrinterEntry> CachedPrinters(const std::string& dir) {
     for (const std::string& name : names) {
       const KnownFile& file = LoadFile(state, name);
       if (!file.named) continue;
-      printers.push_back(file.record);
-      printers.back().path = PrinterFilePath(state->dir, name);
+      printers.push_back(file.record.Entry(PrinterFilePath(state->dir, name)));
     }
   }
   ReleaseDirState(state);
@@ -49,10 +48,7 @@ bool CachedPrinterFile(const std::string& dir, const std::string& fileName, Prin
     TakeInChanges(state);
     const KnownFile& file = LoadFile(state, fileName);
     named = file.named;
-    if (named) {
-      *printer = file.record;
-      printer->path = PrinterFilePath(state->dir, fileName);
-    }
+    if (named) *printer = file.record.Entry(PrinterFilePath(state->dir, fileName));
   }
   ReleaseDirState(state);
   return named;

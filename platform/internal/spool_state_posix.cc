@@ -134,8 +134,8 @@ void SignalChanges(SpoolDirState* state, const Batch& batch) {
     return;
   }
   for (const std::string& file : batch.signalling) {
-    std::string held = state->files[file].record.name;
-    const std::string& holds = LoadFile(state, file).record.name;
+    std::string held = state->files[file].record.Name();
+    std::string holds = LoadFile(state, file).record.Name();
     SignalPrinter(state, held);
     if (holds != held) SignalPrinter(state, holds);
   }
@@ -305,10 +305,42 @@ KnownFile& LoadFile(SpoolDirState* state, const std::string& fileName) {
   bool stable = state->seesAll && !state->blind.load() && IsStable(path);
   PrinterEntry record;
   file.named = ReadPrinterFile(path, &record);
-  std::string().swap(record.path);  // releases it: the key and the directory give it
-  file.record = file.named ? std::move(record) : PrinterEntry{};
+  file.record = file.named ? KnownRecord(record) : KnownRecord();
   file.readAt = stable ? state->changes : 0;
   return file;
+}
+
+KnownRecord::KnownRecord(const PrinterEntry& entry)
+    : driverAt_(static_cast<uint32_t>(entry.name.size())),
+      portAt_(static_cast<uint32_t>(entry.name.size() + entry.driver.size())),
+      end_(static_cast<uint32_t>(entry.name.size() + entry.driver.size() + entry.port.size())),
+      attributes_(entry.attributes),
+      status_(entry.status),
+      jobs_(entry.jobs),
+      openFails_(entry.openFails),
+      getPrinterFails_(entry.getPrinterFails),
+      notifyFails_(entry.notifyFails) {
+  texts_.reset(new char[end_ == 0 ? 1 : end_]);
+  entry.name.copy(texts_.get(), entry.name.size());
+  entry.driver.copy(texts_.get() + driverAt_, entry.driver.size());
+  entry.port.copy(texts_.get() + portAt_, entry.port.size());
+}
+
+PrinterEntry KnownRecord::Entry(std::string path) const {
+  PrinterEntry entry;
+  if (texts_) {
+    entry.name.assign(texts_.get(), driverAt_);
+    entry.driver.assign(texts_.get() + driverAt_, portAt_ - driverAt_);
+    entry.port.assign(texts_.get() + portAt_, end_ - portAt_);
+  }
+  entry.attributes = attributes_;
+  entry.status = status_;
+  entry.jobs = jobs_;
+  entry.path = std::move(path);
+  entry.openFails = openFails_;
+  entry.getPrinterFails = getPrinterFails_;
+  entry.notifyFails = notifyFails_;
+  return entry;
 }
 
 }  // namespace plat::spool::posix

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,15 +23,38 @@ namespace plat::spool::posix {
 
 struct ChangeNotice;
 
+// A printer as the state keeps it for thousands of files: its three texts in one
+// block, and no path (the directory's and the file's name give it).
+class KnownRecord {
+ public:
+  KnownRecord() = default;
+  explicit KnownRecord(const PrinterEntry& entry);
+
+  // The printer with the path of its file.
+  PrinterEntry Entry(std::string path) const;
+  std::string Name() const { return texts_ ? std::string(texts_.get(), driverAt_) : std::string(); }
+
+ private:
+  std::unique_ptr<char[]> texts_;  // name, driver and port, one after the other
+  uint32_t driverAt_ = 0;
+  uint32_t portAt_ = 0;
+  uint32_t end_ = 0;
+  uint32_t attributes_ = 0;
+  uint32_t status_ = 0;
+  uint32_t jobs_ = 0;
+  bool openFails_ = false;
+  bool getPrinterFails_ = false;
+  bool notifyFails_ = false;
+};
+
 // A file of printers/ as the state knows it. Times are values of the
 // directory's change count.
 struct KnownFile {
   uint64_t changedAt = 0;
   uint64_t readAt = 0;  // when record was read, if it may be used again; else 0
   bool named = false;   // record holds a printer (the read succeeded)
-  // The printer it held when last read (empty, with an empty name, when none),
-  // without its path: that is the directory's and the key's.
-  PrinterEntry record;
+  // The printer it held when last read (empty, with an empty name, when none).
+  KnownRecord record;
 };
 
 struct SpoolDirState {
