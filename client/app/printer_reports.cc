@@ -36,12 +36,14 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
     } else if (WatchPrinter(&queue) == 1) {
       result = SendQueue(out, queue);
     } else {
-      result = out.Flush();
-      if (result == 0) result = kErrPrinterNotWatched;
+      result = kErrPrinterNotWatched;
     }
   }
   PublishWatches();
-  return result != 0 ? result : out.Flush();
+  // What was gathered before a failure goes out as it would have line by line;
+  // a send that fails there gives its code, as it would have come first.
+  int flushed = out.Flush();
+  return flushed != 0 ? flushed : result;
 }
 
 // The ENUM DEVICE groups of the list, counting those gathered; a printer that

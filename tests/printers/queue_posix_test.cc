@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/app/printer_reports.h"
+#include "client/base/allocation.h"
 #include "platform/event.h"
 #include "platform/testing/spooler_for_testing.h"
 #include "tests/printers/printers_fixture_posix.h"
@@ -113,6 +114,23 @@ TEST_F(QueueTest, PrinterThatCannotBeOpenedEndsThePass) {
   Messages sent = Pass(&result);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(sent, (Messages{{"IDLE", "A"}}));
+}
+
+// A name that cannot be converted ends the pass with 65 after the messages
+// before it went out, as they would have one by one: among the allocations of a
+// pass, one fails where the second printer's QUEUE is made.
+TEST_F(QueueTest, NamesThatCannotBeConvertedEndThePassAfterTheMessagesBefore) {
+  WritePrinter("a", "A", "LPT1:");
+  WritePrinter("b", "B", "LPT1:");
+  bool seen = false;
+  for (int skip = 0; skip < 400 && !seen; ++skip) {
+    pelorin::FailAllocations(skip, 1);
+    int result = -1;
+    Messages sent = Pass(&result);
+    pelorin::ResetAllocationFailures();
+    seen = result == 65 && sent == Messages{{"IDLE", "A"}};
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(QueueTest, NotificationThatFailsEndsThePass) {
