@@ -1,6 +1,7 @@
 #include "client/protocol/keywords.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace pelorin {
 
@@ -71,43 +72,53 @@ const KeywordEntry KeywordTable[kKeywordCount + 1] = {
 
 namespace {
 
-// The table's indices grouped by their keyword's first byte, each group in table
-// order, so a match looks only at the keywords that can match.
+// The table's indices grouped by their keyword's first two bytes (every keyword
+// has two), each group in table order, so a match looks only at the keywords
+// that can match. The groups are a hash's: a few share one.
 static_assert(kKeywordCount < 256, "indices are bytes");
 
-struct FirstByteIndex {
-  uint8_t start[257] = {};
+constexpr int kGroups = 256;
+
+int GroupOf(unsigned char first, unsigned char second) {
+  return (first * 31 + second) & (kGroups - 1);
+}
+
+struct TwoByteIndex {
+  uint8_t start[kGroups + 1] = {};
   uint8_t indices[kKeywordCount] = {};
 
-  FirstByteIndex() {
-    int counts[256] = {};
+  TwoByteIndex() {
+    int counts[kGroups] = {};
     for (int k = 0; KeywordTable[k].length != 0; ++k)
-      ++counts[static_cast<unsigned char>(KeywordTable[k].text[0])];
-    for (int b = 0; b < 256; ++b)
-      start[b + 1] = static_cast<uint8_t>(start[b] + counts[b]);
-    int placed[256] = {};
+      ++counts[GroupOfKeyword(k)];
+    for (int g = 0; g < kGroups; ++g)
+      start[g + 1] = static_cast<uint8_t>(start[g] + counts[g]);
+    int placed[kGroups] = {};
     for (int k = 0; KeywordTable[k].length != 0; ++k) {
-      auto b = static_cast<unsigned char>(KeywordTable[k].text[0]);
-      indices[start[b] + placed[b]++] = static_cast<uint8_t>(k);
+      int g = GroupOfKeyword(k);
+      indices[start[g] + placed[g]++] = static_cast<uint8_t>(k);
     }
+  }
+
+  static int GroupOfKeyword(int k) {
+    const char* text = KeywordTable[k].text;
+    return GroupOf(static_cast<unsigned char>(text[0]), static_cast<unsigned char>(text[1]));
   }
 };
 
 }  // namespace
 
 int MatchKeyword(const char* text, const char** after) {
-  static const FirstByteIndex byFirst;
+  static const TwoByteIndex byStart;
   if (after != nullptr) *after = nullptr;
-  if (text == nullptr) return kNoKeyword;
-  auto first = static_cast<unsigned char>(text[0]);
-  for (int at = byFirst.start[first]; at < byFirst.start[first + 1]; ++at) {
-    int index = byFirst.indices[at];
+  // No keyword is shorter than two bytes; the second is read only after a first.
+  if (text == nullptr || text[0] == '\0') return kNoKeyword;
+  int group = GroupOf(static_cast<unsigned char>(text[0]), static_cast<unsigned char>(text[1]));
+  for (int at = byStart.start[group]; at < byStart.start[group + 1]; ++at) {
+    int index = byStart.indices[at];
     const KeywordEntry& entry = KeywordTable[index];
-    int i = 0;
-    // Stops at the first differing byte, so a shorter text (its zero) never matches.
-    while (i < entry.length && text[i] == entry.text[i])
-      ++i;
-    if (i == entry.length) {
+    // Stops at the text's end too, so a shorter text (its zero) never matches.
+    if (std::strncmp(text, entry.text, static_cast<size_t>(entry.length)) == 0) {
       if (after != nullptr) *after = text + entry.length;
       return index;
     }
