@@ -50,6 +50,12 @@ struct ChildResult {
 };
 ChildResult RunChild(const ChildSpec& setup, uint32_t timeoutMs);
 
+// POSIX: starts the program of setup with standard input the null device and
+// standard output and error written to outputFile (made anew), and none of the
+// caller's other descriptors; for programs that run beside a test and are waited
+// for by their process id. The process id, or -1.
+int SpawnWithOutputFile(const ChildSpec& setup, const std::string& outputFile);
+
 // POSIX: the words that put before a program's argument vector run it as this
 // user but without the privileges that pass over file permissions (root's
 // capabilities); none for a user who has no such privileges.

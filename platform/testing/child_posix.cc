@@ -54,6 +54,38 @@ bool Reap(Child* child, int flags) {
   return true;
 }
 
+// The argument vector and environment of setup as posix_spawn takes them; they
+// point into setup.
+struct SpawnVectors {
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  explicit SpawnVectors(const ChildSpec& setup) {
+    for (const std::string& a : setup.argv)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : setup.environment)
+      envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
+  char** Environment(const ChildSpec& setup) {
+    return setup.replaceEnvironment ? envp.data() : environ;
+  }
+};
+
+// Spawns with the actions, to which it adds the working directory.
+pid_t Spawn(const ChildSpec& setup, posix_spawn_file_actions_t* actions) {
+  if (!setup.workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(actions, setup.workingDirectory.c_str());
+  }
+  SpawnVectors vectors(setup);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, setup.argv[0].c_str(), actions, nullptr, vectors.argv.data(),
+                       vectors.Environment(setup));
+  posix_spawn_file_actions_destroy(actions);
+  return rc == 0 ? pid : -1;
+}
+
 }  // namespace
 
 Child* StartChild(const ChildSpec& setup) {
@@ -70,26 +102,10 @@ Child* StartChild(const ChildSpec& setup) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  if (!setup.workingDirectory.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, setup.workingDirectory.c_str());
-  }
-  std::vector<std::string> args = setup.argv;
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = setup.environment;
-  std::vector<char*> envp;
-  for (std::string& e : env)
-    envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(),
-                       setup.replaceEnvironment ? envp.data() : environ);
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = Spawn(setup, &actions);
   close(out[1]);
   close(err[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     close(out[0]);
     close(err[0]);
     return nullptr;
@@ -139,6 +155,18 @@ void ReleaseChild(Child* child) {
   child->outReader.join();
   child->errReader.join();
   delete child;
+}
+
+int SpawnWithOutputFile(const ChildSpec& setup, const std::string& outputFile) {
+  if (setup.argv.empty()) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  return Spawn(setup, &actions);
 }
 
 std::vector<std::string> WithoutPrivileges() {
