@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,33 +22,42 @@
 
 namespace plat::spool {
 
+// Allocated with its UTF-8 name after it, as thousands of printers may be open.
 struct PrinterObject {
   posix::SpoolerKind kind;
-  // The spool directory's: the directory, shared by the printers opened in it,
-  // and the name of the file in printers/ where it was last found.
-  std::shared_ptr<const std::string> dir;
-  std::string name;  // UTF-8
+  // The spool directory's: the directory, one text for all printers opened in
+  // it, and the name of the file in printers/ where it was last found.
+  const std::string* dir;
   std::string fileName;
+  std::string Name() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
 namespace {
 
 using posix::PrinterEntry;
+using posix::SpoolerKind;
 
-// The directory as one shared text, so that thousands of open printers do not
-// each hold a copy.
-std::shared_ptr<const std::string> SharedDir(const std::string& dir) {
+// Never freed: a process uses a handful of spool directories in its life.
+const std::string* KeptDir(const std::string& dir) {
   static std::mutex lock;
-  static std::shared_ptr<const std::string> last;
+  static std::set<std::string>& dirs = *new std::set<std::string>;
   std::lock_guard<std::mutex> hold(lock);
-  if (!last || *last != dir) last = std::make_shared<const std::string>(dir);
-  return last;
+  return &*dirs.insert(dir).first;
+}
+
+PrinterObject* NewPrinterObject(SpoolerKind kind, const std::string& dir, const std::string& name,
+                                std::string fileName) {
+  void* block = ::operator new(sizeof(PrinterObject) + name.size() + 1, std::nothrow);
+  if (block == nullptr) return nullptr;
+  auto* printer = new (block) PrinterObject{kind, KeptDir(dir), std::move(fileName)};
+  name.copy(reinterpret_cast<char*>(printer + 1), name.size());
+  reinterpret_cast<char*>(printer + 1)[name.size()] = '\0';
+  return printer;
 }
 
 std::string FileNameOf(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
-using posix::SpoolerKind;
 
 constexpr uint32_t kErrorNotSupported = 50;
 
@@ -283,7 +293,7 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  *printer = new (std::nothrow) PrinterObject{kind, SharedDir(dir), name, FileNameOf(entry.path)};
+  *printer = NewPrinterObject(kind, dir, name, FileNameOf(entry.path));
   if (*printer == nullptr) {
     SetLastError(kErrorNotEnoughMemory);
     return false;
@@ -294,12 +304,13 @@ bool OpenByName(const std::string& name, PrinterHandle* printer) {
 // The printer as it is now. In the spool directory: where it was last found, else
 // wherever a file with its name is now.
 bool RereadPrinter(PrinterObject* printer, PrinterEntry* file) {
-  if (printer->kind == SpoolerKind::kCups) return ReadCupsQueue(printer->name, file);
+  std::string name = printer->Name();
+  if (printer->kind == SpoolerKind::kCups) return ReadCupsQueue(name, file);
   const std::string& dir = *printer->dir;
-  if (posix::CachedPrinterFile(dir, printer->fileName, file) && file->name == printer->name) {
+  if (posix::CachedPrinterFile(dir, printer->fileName, file) && file->name == name) {
     return true;
   }
-  if (!FindPrinter(dir, printer->name, file)) return false;
+  if (!FindPrinter(dir, name, file)) return false;
   printer->fileName = FileNameOf(file->path);
   return true;
 }
@@ -361,7 +372,8 @@ bool ClosePrinter(PrinterHandle printer) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  delete printer;
+  printer->~PrinterObject();
+  ::operator delete(printer);
   return true;
 }
 
@@ -393,14 +405,14 @@ ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filte
     SetLastError(kErrorInvalidHandle);
     return kInvalidHandle<ChangeNotification>;
   }
-  if (printer->kind == SpoolerKind::kCups) return cups::NewQueueNotification(printer->name, filter);
+  if (printer->kind == SpoolerKind::kCups) return cups::NewQueueNotification(printer->Name(), filter);
   PrinterEntry file;
   if (!RereadPrinter(printer, &file)) return kInvalidHandle<ChangeNotification>;
   if (file.notifyFails) {
     SetLastError(kErrorNotSupported);
     return kInvalidHandle<ChangeNotification>;
   }
-  return posix::NewSpoolNotification(*printer->dir, printer->name, filter);
+  return posix::NewSpoolNotification(*printer->dir, printer->Name(), filter);
 }
 
 bool NextChangeNotification(ChangeNotification notification, uint32_t* changeBits) {

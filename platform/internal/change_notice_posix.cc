@@ -35,7 +35,7 @@ ReadyGroup* NoticeGroup(HandleObject*) {
 
 void NoticeDestroy(HandleObject* object) {
   auto* notice = reinterpret_cast<ChangeNotice*>(object);
-  if (notice->detach != nullptr) notice->detach(notice);
+  if (notice->source != nullptr) notice->source->detach(notice->source, notice);
   plat::posix::DropMember(&notices, object);
   DiscardChangeNotice(notice);
 }
@@ -48,15 +48,22 @@ ChangeNotice* AsNotice(ChangeNotification handle) {
 
 }  // namespace
 
-ChangeNotice* NewChangeNotice(uint32_t filter, const std::string& printer) {
-  auto* notice =
-      new (std::nothrow) ChangeNotice{{&kNoticeOps}, {false}, filter, printer, nullptr, nullptr};
-  if (notice == nullptr) SetLastError(kErrorNotEnoughMemory);
+ChangeNotice* NewChangeNotice(uint32_t filter, std::string_view printer) {
+  void* block = ::operator new(sizeof(ChangeNotice) + printer.size() + 1, std::nothrow);
+  if (block == nullptr) {
+    SetLastError(kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  auto* notice = new (block) ChangeNotice{{&kNoticeOps}, {false}, filter, nullptr, nullptr};
+  char* name = reinterpret_cast<char*>(notice + 1);
+  printer.copy(name, printer.size());
+  name[printer.size()] = '\0';
   return notice;
 }
 
 void DiscardChangeNotice(ChangeNotice* notice) {
-  delete notice;
+  notice->~ChangeNotice();
+  ::operator delete(notice);
 }
 
 ChangeNotification NoticeHandle(ChangeNotice* notice) {

@@ -13,24 +13,36 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/internal/handle_posix.h"
 
 namespace plat::spool::posix {
 
+struct ChangeNotice;
+
+// What hands notices out, told once of each when it closes.
+struct NoticeSource {
+  using Detach = void (*)(NoticeSource* source, ChangeNotice* notice);
+  explicit NoticeSource(Detach detach) : detach(detach) {}
+  // Takes the notice off the source; called before the notice goes.
+  const Detach detach;
+};
+
+// Allocated with its printer name after it, as thousands of printers each have one.
 struct ChangeNotice {
   plat::posix::HandleObject base;
   std::atomic<bool> signalled;
   uint32_t filter;
-  std::string printer;  // UTF-8; for sources that tell printers apart
-  void* source;
-  // Takes the notice off its source; called before the notice goes.
-  void (*detach)(ChangeNotice* notice);
+  NoticeSource* source;
+  ChangeNotice* next;  // its source's, to chain the notices of one printer
+  // UTF-8; for sources that tell printers apart.
+  const char* printer() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
 // A new notice, not signalled, with no source yet; null (last error set) when
 // memory runs out.
-ChangeNotice* NewChangeNotice(uint32_t filter, const std::string& printer);
+ChangeNotice* NewChangeNotice(uint32_t filter, std::string_view printer);
 // Frees a notice that was never handed out, without detaching it.
 void DiscardChangeNotice(ChangeNotice* notice);
 

@@ -102,11 +102,6 @@ std::vector<QueueReading> ReadQueues(ipp_t* response) {
   return queues;
 }
 
-bool SameQueueName(const std::string& a, const std::string& b) {
-  // Queue names are unique without regard to ASCII letter case.
-  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
 // The user's default destination (LPDEST, PRINTER, lpoptions) when it is one of
 // the queues, else the scheduler's; -1 for none.
 int DefaultIndex(http_t* http, const std::vector<QueueReading>& queues) {
@@ -213,6 +208,11 @@ bool DefaultEntry(std::string* entry) {
   if (!FetchWithDefault(&queues, &defaultIndex) || defaultIndex < 0) return false;
   *entry = queues[defaultIndex].name + ",winspool," + queues[defaultIndex].port;
   return true;
+}
+
+bool SameQueueName(std::string_view a, std::string_view b) {
+  // Queue names are unique without regard to ASCII letter case.
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace plat::spool::cups

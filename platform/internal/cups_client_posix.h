@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/internal/printer_entry_posix.h"
@@ -43,5 +44,8 @@ Lookup ReadQueue(const std::string& name, posix::PrinterEntry* queue);
 // The profile entry of the default destination, "NAME,winspool,DEVICE-URI";
 // false when there is none or the scheduler cannot be reached.
 bool DefaultEntry(std::string* entry);
+
+// Queue names are one name whatever the case of their ASCII letters.
+bool SameQueueName(std::string_view a, std::string_view b);
 
 }  // namespace plat::spool::cups

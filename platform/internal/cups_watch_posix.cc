@@ -34,8 +34,11 @@ constexpr uint32_t kRetryMs = 1000;
 // scheduler dropped it.
 constexpr int64_t kUnendingLeaseCheckMs = 300000;
 
+void DetachNotice(posix::NoticeSource*, ChangeNotice* notice);
+
 // The open notifications and the thread that serves them.
-struct WatchState {
+struct WatchState : posix::NoticeSource {
+  WatchState() : NoticeSource(DetachNotice) {}
   std::mutex lock;
   std::vector<ChangeNotice*> subscribers;
   bool running = false;
@@ -46,15 +49,11 @@ struct WatchState {
 // Never destroyed: the thread may still signal while the program ends.
 WatchState& watch = *new WatchState;
 
-bool SameQueueName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
 // printer "" stands for every printer.
 void SignalPrinter(const std::string& printer, void* = nullptr) {
   std::lock_guard<std::mutex> hold(watch.lock);
   for (ChangeNotice* notice : watch.subscribers) {
-    if (printer.empty() || SameQueueName(notice->printer, printer)) SignalChangeNotice(notice);
+    if (printer.empty() || SameQueueName(notice->printer(), printer)) SignalChangeNotice(notice);
   }
 }
 
@@ -224,7 +223,7 @@ bool StartThread() {
 }
 
 // Takes the notice off the watch, and ends the thread with the last notice.
-void DetachNotice(ChangeNotice* notice) {
+void DetachNotice(posix::NoticeSource*, ChangeNotice* notice) {
   pthread_t thread{};
   int stopFd = -1;
   {
@@ -255,7 +254,6 @@ ChangeNotification NewQueueNotification(const std::string& printer, uint32_t fil
     return kInvalidHandle<ChangeNotification>;
   }
   notice->source = &watch;
-  notice->detach = DetachNotice;
   watch.subscribers.push_back(notice);
   return posix::NoticeHandle(notice);
 }

@@ -115,11 +115,10 @@ void Classify(SpoolDirState* state, const inotify_event& event, Batch* batch) {
   }
 }
 
-void SignalPrinter(SpoolDirState* state, const std::string& printer) {
+void SignalPrinter(SpoolDirState* state, std::string_view printer) {
   if (printer.empty()) return;
-  auto [first, last] = state->byPrinter.equal_range(printer);
-  for (auto at = first; at != last; ++at)
-    SignalChangeNotice(at->second);
+  for (ChangeNotice* at = state->notices.Find(printer); at != nullptr; at = at->next)
+    SignalChangeNotice(at);
 }
 
 // Signals the printers a changed file held and holds now, reading it for that
@@ -127,15 +126,19 @@ void SignalPrinter(SpoolDirState* state, const std::string& printer) {
 // read, so that a woken watcher finds the file read rather than waiting for the
 // lock while it is.
 void SignalChanges(SpoolDirState* state, const Batch& batch) {
-  if (state->notifications.empty()) return;
+  if (state->notices.size() == 0) return;
   if (batch.signalAll) {
-    for (ChangeNotice* notice : state->notifications)
-      SignalChangeNotice(notice);
+    state->notices.ForEach([](ChangeNotice* first) {
+      for (ChangeNotice* at = first; at != nullptr; at = at->next)
+        SignalChangeNotice(at);
+    });
     return;
   }
   for (const std::string& file : batch.signalling) {
-    std::string held = state->files[file].record.Name();
-    std::string holds = LoadFile(state, file).record.Name();
+    const KnownFile* known = state->files.Find(file);
+    std::string held(known != nullptr ? known->Name() : std::string_view());
+    const KnownFile* read = LoadFile(state, file);
+    std::string_view holds = read != nullptr ? read->Name() : std::string_view(held);
     SignalPrinter(state, held);
     if (holds != held) SignalPrinter(state, holds);
   }
@@ -146,8 +149,10 @@ void Apply(SpoolDirState* state, const Batch& batch) {
   if (batch.everything) state->everythingChangedAt = now;
   if (batch.list) state->listChangedAt = now;
   if (batch.rewatch) WatchPrintersDir(state);
-  for (const std::string& file : batch.changed)
-    state->files[file].changedAt = now;
+  // A file not known yet is read when it is first looked up.
+  for (const std::string& file : batch.changed) {
+    if (KnownFile* known = state->files.Find(file)) known->changedAt = now;
+  }
   SignalChanges(state, batch);
 }
 
@@ -176,6 +181,7 @@ void DestroyState(SpoolDirState* state) {
   }
   if (state->inotifyFd >= 0) close(state->inotifyFd);
   if (state->stopFd >= 0) close(state->stopFd);
+  state->files.ForEach(KnownFile::Delete);
   delete state;
   errno = error;
 }
@@ -297,42 +303,84 @@ void TakeInChanges(SpoolDirState* state) {
   if (any) Apply(state, batch);
 }
 
-KnownFile& LoadFile(SpoolDirState* state, const std::string& fileName) {
-  KnownFile& file = state->files[fileName];
-  if (IsFresh(*state, file)) return file;
+KnownFile* LoadFile(SpoolDirState* state, const std::string& fileName) {
+  KnownFile* file = state->files.Find(fileName);
+  if (file != nullptr && IsFresh(*state, *file)) return file;
+  if (file == nullptr) {
+    file = KnownFile::New(fileName);
+    if (file == nullptr) return nullptr;
+    if (!state->files.Insert(file)) {
+      KnownFile::Delete(file);
+      return nullptr;
+    }
+  }
   std::string path = PrinterFilePath(state->dir, fileName);
   // Looked at before the read: a link made after it is a change, reported.
   bool stable = state->seesAll && !state->blind.load() && IsStable(path);
   PrinterEntry record;
-  file.named = ReadPrinterFile(path, &record);
-  file.record = file.named ? KnownRecord(record) : KnownRecord();
-  file.readAt = stable ? state->changes : 0;
+  bool named = ReadPrinterFile(path, &record);
+  KnownFile* read = file->Holding(named ? &record : nullptr);
+  if (read == nullptr) {
+    file->readAt = 0;  // what it holds is no longer known
+    return nullptr;
+  }
+  read->readAt = stable ? state->changes : 0;
+  state->files.Replace(read);
+  if (read->listAt != 0) state->list[read->listAt - 1] = read;
+  KnownFile::Delete(file);
+  return read;
+}
+
+KnownFile* KnownFile::Make(std::string_view fileName, const PrinterEntry* printer) {
+  size_t texts = fileName.size();
+  if (printer != nullptr) texts += printer->name.size() + printer->driver.size() + printer->port.size();
+  void* block = ::operator new(sizeof(KnownFile) + texts, std::nothrow);
+  if (block == nullptr) return nullptr;
+  auto* file = new (block) KnownFile;
+  char* at = reinterpret_cast<char*>(file + 1);
+  file->fileNameSize_ = static_cast<uint32_t>(fileName.size());
+  at += fileName.copy(at, fileName.size());
+  if (printer == nullptr) return file;
+  file->named_ = true;
+  file->driverAt_ = static_cast<uint32_t>(printer->name.size());
+  file->portAt_ = file->driverAt_ + static_cast<uint32_t>(printer->driver.size());
+  file->end_ = file->portAt_ + static_cast<uint32_t>(printer->port.size());
+  at += printer->name.copy(at, printer->name.size());
+  at += printer->driver.copy(at, printer->driver.size());
+  printer->port.copy(at, printer->port.size());
+  file->attributes_ = printer->attributes;
+  file->status_ = printer->status;
+  file->jobs_ = printer->jobs;
+  file->openFails_ = printer->openFails;
+  file->getPrinterFails_ = printer->getPrinterFails;
+  file->notifyFails_ = printer->notifyFails;
   return file;
 }
 
-KnownRecord::KnownRecord(const PrinterEntry& entry)
-    : driverAt_(static_cast<uint32_t>(entry.name.size())),
-      portAt_(static_cast<uint32_t>(entry.name.size() + entry.driver.size())),
-      end_(static_cast<uint32_t>(entry.name.size() + entry.driver.size() + entry.port.size())),
-      attributes_(entry.attributes),
-      status_(entry.status),
-      jobs_(entry.jobs),
-      openFails_(entry.openFails),
-      getPrinterFails_(entry.getPrinterFails),
-      notifyFails_(entry.notifyFails) {
-  texts_.reset(new char[end_ == 0 ? 1 : end_]);
-  entry.name.copy(texts_.get(), entry.name.size());
-  entry.driver.copy(texts_.get() + driverAt_, entry.driver.size());
-  entry.port.copy(texts_.get() + portAt_, entry.port.size());
+KnownFile* KnownFile::New(std::string_view fileName) {
+  return Make(fileName, nullptr);
 }
 
-PrinterEntry KnownRecord::Entry(std::string path) const {
+KnownFile* KnownFile::Holding(const PrinterEntry* printer) const {
+  KnownFile* file = Make(FileName(), printer);
+  if (file == nullptr) return nullptr;
+  file->changedAt = changedAt;
+  file->readAt = readAt;
+  file->listAt = listAt;
+  return file;
+}
+
+void KnownFile::Delete(KnownFile* file) {
+  file->~KnownFile();
+  ::operator delete(file);
+}
+
+PrinterEntry KnownFile::Entry(std::string path) const {
   PrinterEntry entry;
-  if (texts_) {
-    entry.name.assign(texts_.get(), driverAt_);
-    entry.driver.assign(texts_.get() + driverAt_, portAt_ - driverAt_);
-    entry.port.assign(texts_.get() + portAt_, end_ - portAt_);
-  }
+  const char* name = Texts() + fileNameSize_;
+  entry.name.assign(name, driverAt_);
+  entry.driver.assign(name + driverAt_, portAt_ - driverAt_);
+  entry.port.assign(name + portAt_, end_ - portAt_);
   entry.attributes = attributes_;
   entry.status = status_;
   entry.jobs = jobs_;

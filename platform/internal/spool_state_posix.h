@@ -17,47 +17,69 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/internal/change_notice_posix.h"
+#include "platform/internal/name_index.h"
 #include "platform/internal/spool_dir_posix.h"
 
 namespace plat::spool::posix {
 
-struct ChangeNotice;
+inline std::string_view NoticePrinter(const ChangeNotice* notice) {
+  return notice->printer();
+}
 
-// A printer as the state keeps it for thousands of files: its three texts in one
-// block, and no path (the directory's and the file's name give it).
-class KnownRecord {
+// A file of printers/ as the state knows it, in one block with its name and the
+// printer it held when last read, as a directory may hold thousands. Times are
+// values of the directory's change count.
+class KnownFile {
  public:
-  KnownRecord() = default;
-  explicit KnownRecord(const PrinterEntry& entry);
+  // A file not read yet; null without memory.
+  static KnownFile* New(std::string_view fileName);
+  // A new block for the file holding printer (none when null), with the times
+  // and place of this one; null without memory.
+  KnownFile* Holding(const PrinterEntry* printer) const;
+  static void Delete(KnownFile* file);
 
+  std::string_view FileName() const { return {Texts(), fileNameSize_}; }
+  bool named() const { return named_; }  // it held a printer (the read succeeded)
+  std::string_view Name() const { return {Texts() + fileNameSize_, driverAt_}; }
   // The printer with the path of its file.
   PrinterEntry Entry(std::string path) const;
-  std::string Name() const { return texts_ ? std::string(texts_.get(), driverAt_) : std::string(); }
+
+  uint64_t changedAt = 0;
+  uint64_t readAt = 0;  // when it was read, if it may be used again; else 0
+  uint32_t listAt = 0;  // its place in the directory's list, from 1; 0 when not listed
 
  private:
-  std::unique_ptr<char[]> texts_;  // name, driver and port, one after the other
+  KnownFile() = default;
+  static KnownFile* Make(std::string_view fileName, const PrinterEntry* printer);
+  // The file name, then the printer's name, driver and port.
+  const char* Texts() const { return reinterpret_cast<const char*>(this + 1); }
+
+  uint32_t fileNameSize_ = 0;
+  // Offsets from the printer's name.
   uint32_t driverAt_ = 0;
   uint32_t portAt_ = 0;
   uint32_t end_ = 0;
   uint32_t attributes_ = 0;
   uint32_t status_ = 0;
   uint32_t jobs_ = 0;
+  bool named_ = false;
   bool openFails_ = false;
   bool getPrinterFails_ = false;
   bool notifyFails_ = false;
 };
 
-// A file of printers/ as the state knows it. Times are values of the
-// directory's change count.
-struct KnownFile {
-  uint64_t changedAt = 0;
-  uint64_t readAt = 0;  // when record was read, if it may be used again; else 0
-  bool named = false;   // record holds a printer (the read succeeded)
-  // The printer it held when last read (empty, with an empty name, when none).
-  KnownRecord record;
-};
+inline std::string_view KnownFileName(const KnownFile* file) {
+  return file->FileName();
+}
 
-struct SpoolDirState {
+// Takes a notification off its directory, which it holds a reference of
+// (spool_watch_posix.cc).
+void DetachSpoolNotice(NoticeSource* source, ChangeNotice* notice);
+
+struct SpoolDirState : NoticeSource {
+  SpoolDirState() : NoticeSource(DetachSpoolNotice) {}
+
   std::string dir;
   int inotifyFd = -1;
   int stopFd = -1;
@@ -76,12 +98,12 @@ struct SpoolDirState {
   uint64_t everythingChangedAt = 0;
   uint64_t listChangedAt = 0;
   uint64_t listReadAt = 0;
-  std::vector<std::string> list;  // the printer files in spooler order
-  std::unordered_map<std::string, KnownFile> files;
-  // Each holds a reference of the state.
-  std::vector<ChangeNotice*> notifications;
-  // Keyed by the notice's own printer name, which outlives its entry here.
-  std::unordered_multimap<std::string_view, ChangeNotice*> byPrinter;
+  std::vector<KnownFile*> list;  // the printer files in spooler order
+  // Every file seen, owned here.
+  plat::posix::NameIndex<KnownFile, KnownFileName> files;
+  // The notifications, each holding a reference of the state: one per printer
+  // name here, and the others of that name chained on it.
+  plat::posix::NameIndex<ChangeNotice, NoticePrinter> notices;
 };
 
 // The state of dir with one more reference, started when missing; null when no
@@ -95,7 +117,7 @@ void ReleaseDirState(SpoolDirState* state);
 void TakeInChanges(SpoolDirState* state);
 
 // With the state's lock held: the file's entry, read again unless the state
-// holds it unchanged since its last read.
-KnownFile& LoadFile(SpoolDirState* state, const std::string& fileName);
+// holds it unchanged since its last read; null without memory.
+KnownFile* LoadFile(SpoolDirState* state, const std::string& fileName);
 
 }  // namespace plat::spool::posix

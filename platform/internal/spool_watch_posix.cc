@@ -9,31 +9,36 @@
 namespace plat::spool::posix {
 namespace {
 
-// Their order does not count, so the last takes the place of the one that goes.
-void Forget(std::vector<ChangeNotice*>* list, ChangeNotice* notice) {
-  auto found = std::find(list->begin(), list->end(), notice);
-  if (found == list->end()) return;
-  *found = list->back();
-  list->pop_back();
+// With the state's lock held: false without memory.
+bool Remember(SpoolDirState* state, ChangeNotice* notice) {
+  ChangeNotice* first = state->notices.Find(notice->printer());
+  if (first == nullptr) return state->notices.Insert(notice);
+  notice->next = first->next;
+  first->next = notice;
+  return true;
 }
 
-// Takes the notice off its directory, which it holds a reference of.
-void DetachNotice(ChangeNotice* notice) {
-  auto* state = static_cast<SpoolDirState*>(notice->source);
+}  // namespace
+
+void DetachSpoolNotice(NoticeSource* source, ChangeNotice* notice) {
+  auto* state = static_cast<SpoolDirState*>(source);
   {
     std::lock_guard<std::mutex> hold(state->lock);
-    Forget(&state->notifications, notice);
-    auto [first, last] = state->byPrinter.equal_range(notice->printer);
-    for (auto at = first; at != last; ++at) {
-      if (at->second != notice) continue;
-      state->byPrinter.erase(at);
-      break;
+    ChangeNotice* first = state->notices.Find(notice->printer());
+    if (first == notice && notice->next != nullptr) {
+      state->notices.Replace(notice->next);
+    } else if (first == notice) {
+      state->notices.Erase(notice->printer());
+    } else {
+      for (ChangeNotice* at = first; at != nullptr; at = at->next) {
+        if (at->next != notice) continue;
+        at->next = notice->next;
+        break;
+      }
     }
   }
   ReleaseDirState(state);
 }
-
-}  // namespace
 
 ChangeNotification NewSpoolNotification(const std::string& dir, const std::string& printerName,
                                         uint32_t filter) {
@@ -47,13 +52,21 @@ ChangeNotification NewSpoolNotification(const std::string& dir, const std::strin
     ReleaseDirState(state);
     return kInvalidHandle<ChangeNotification>;
   }
-  notice->source = state;
-  notice->detach = DetachNotice;
-  std::lock_guard<std::mutex> hold(state->lock);
-  // Changes made before now belong to the notifications that exist already.
-  TakeInChanges(state);
-  state->notifications.push_back(notice);
-  state->byPrinter.emplace(notice->printer, notice);
+  bool remembered;
+  {
+    std::lock_guard<std::mutex> hold(state->lock);
+    // Changes made before now belong to the notifications that exist already.
+    TakeInChanges(state);
+    notice->source = state;
+    remembered = Remember(state, notice);
+  }
+  if (!remembered) {
+    notice->source = nullptr;
+    DiscardChangeNotice(notice);
+    ReleaseDirState(state);
+    SetLastError(kErrorNotEnoughMemory);
+    return kInvalidHandle<ChangeNotification>;
+  }
   return NoticeHandle(notice);
 }
 
