@@ -22,14 +22,24 @@
 
 namespace plat::spool {
 
-// Allocated with its UTF-8 name after it, as thousands of printers may be open.
+// Allocated with its texts after it (the UTF-8 name, then the file name it was
+// opened from unless that is the name's own, each ended by a zero), as
+// thousands of printers may be open.
 struct PrinterObject {
-  posix::SpoolerKind kind;
-  // The spool directory's: the directory, one text for all printers opened in
-  // it, and the name of the file in printers/ where it was last found.
+  // The spool directory's: the directory, one text for all printers opened in it.
   const std::string* dir;
-  std::string fileName;
-  std::string Name() const { return reinterpret_cast<const char*>(this + 1); }
+  // The name of the file in printers/ where it was last found, when that is no
+  // longer the one it was opened from.
+  std::unique_ptr<char[]> movedTo;
+  posix::SpoolerKind kind;
+  uint32_t fileNameAt;  // 0: the file name is the name's own
+
+  const char* Texts() const { return reinterpret_cast<const char*>(this + 1); }
+  std::string Name() const { return Texts(); }
+  std::string FileName() const {
+    if (movedTo) return movedTo.get();
+    return fileNameAt != 0 ? Texts() + fileNameAt : posix::PrinterFileName(Texts());
+  }
 };
 
 namespace {
@@ -45,13 +55,22 @@ const std::string* KeptDir(const std::string& dir) {
   return &*dirs.insert(dir).first;
 }
 
+char* CopyText(const std::string& text, char* to) {
+  text.copy(to, text.size());
+  to[text.size()] = '\0';
+  return to + text.size() + 1;
+}
+
 PrinterObject* NewPrinterObject(SpoolerKind kind, const std::string& dir, const std::string& name,
-                                std::string fileName) {
-  void* block = ::operator new(sizeof(PrinterObject) + name.size() + 1, std::nothrow);
+                                const std::string& fileName) {
+  bool own = fileName == posix::PrinterFileName(name);
+  size_t texts = name.size() + 1 + (own ? 0 : fileName.size() + 1);
+  void* block = ::operator new(sizeof(PrinterObject) + texts, std::nothrow);
   if (block == nullptr) return nullptr;
-  auto* printer = new (block) PrinterObject{kind, KeptDir(dir), std::move(fileName)};
-  name.copy(reinterpret_cast<char*>(printer + 1), name.size());
-  reinterpret_cast<char*>(printer + 1)[name.size()] = '\0';
+  auto* printer = new (block) PrinterObject{KeptDir(dir), nullptr, kind,
+                                            own ? 0 : static_cast<uint32_t>(name.size() + 1)};
+  char* next = CopyText(name, reinterpret_cast<char*>(printer + 1));
+  if (!own) CopyText(fileName, next);
   return printer;
 }
 
@@ -242,7 +261,7 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
 bool FindPrinter(const std::string& dir, const std::string& name, PrinterEntry* file) {
   bool plainFileName = !name.empty() && name != "." && name != ".." &&
                        name.find_first_of(std::string("/\0", 2)) == std::string::npos;
-  if (plainFileName && posix::CachedPrinterFile(dir, name + ".printer", file) &&
+  if (plainFileName && posix::CachedPrinterFile(dir, posix::PrinterFileName(name), file) &&
       file->name == name) {
     return true;
   }
@@ -307,11 +326,15 @@ bool RereadPrinter(PrinterObject* printer, PrinterEntry* file) {
   std::string name = printer->Name();
   if (printer->kind == SpoolerKind::kCups) return ReadCupsQueue(name, file);
   const std::string& dir = *printer->dir;
-  if (posix::CachedPrinterFile(dir, printer->fileName, file) && file->name == name) {
+  if (posix::CachedPrinterFile(dir, printer->FileName(), file) && file->name == name) {
     return true;
   }
   if (!FindPrinter(dir, name, file)) return false;
-  printer->fileName = FileNameOf(file->path);
+  std::string moved = FileNameOf(file->path);
+  if (moved == printer->FileName()) return true;
+  // Without memory for it, the next read looks for the printer again.
+  printer->movedTo.reset(new (std::nothrow) char[moved.size() + 1]);
+  if (printer->movedTo) CopyText(moved, printer->movedTo.get());
   return true;
 }
 

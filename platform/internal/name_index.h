@@ -1,7 +1,7 @@
 // Internal to the POSIX layer: an index of items by a name each item carries,
 // for thousands of items at a few bytes each. Open addressing on the name's
-// FNV-1a hash with linear probing, a power of two of slots kept at most half
-// full; erasing shifts the probe run back, so no slot is left as a tombstone.
+// FNV-1a hash with linear probing, a power of two of slots kept at most three
+// quarters full; erasing shifts the probe run back, so no slot is left as a tombstone.
 // Items are borrowed, and at most one per name is indexed.
 #pragma once
 
@@ -26,7 +26,7 @@ class NameIndex {
 
   // Adds an item whose name is not indexed yet; false without memory.
   bool Insert(Item* item) {
-    if ((count_ + 1) * 2 > mask_ + 1 && !Grow()) return false;
+    if ((count_ + 1) * 4 > (mask_ + 1) * 3 && !Grow()) return false;
     slots_[SlotOf(NameOf(item))] = item;
     ++count_;
     return true;

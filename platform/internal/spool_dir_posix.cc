@@ -141,8 +141,14 @@ bool ReadPrinterFile(const std::string& path, PrinterEntry* printer) {
   return true;
 }
 
+constexpr std::string_view kPrinterFileEnd = ".printer";
+
 bool IsPrinterFileName(const std::string& name) {
-  return name.size() > 8 && name.ends_with(".printer");
+  return name.size() > kPrinterFileEnd.size() && name.ends_with(kPrinterFileEnd);
+}
+
+std::string PrinterFileName(const std::string& printerName) {
+  return printerName + std::string(kPrinterFileEnd);
 }
 
 std::vector<std::string> ListPrinterFiles(const std::string& dir) {

@@ -35,6 +35,8 @@ std::vector<std::string> ListPrinterFiles(const std::string& dir);
 
 // A name of a printer file (NAME.printer), not a writer's temporary file.
 bool IsPrinterFileName(const std::string& name);
+// The printer's own file name, NAME.printer.
+std::string PrinterFileName(const std::string& printerName);
 
 // Reads one printer file; false when it cannot be read or has no name.
 bool ReadPrinterFile(const std::string& path, PrinterEntry* printer);

@@ -146,12 +146,15 @@ void SignalChanges(SpoolDirState* state, const Batch& batch) {
 
 void Apply(SpoolDirState* state, const Batch& batch) {
   uint64_t now = ++state->changes;
-  if (batch.everything) state->everythingChangedAt = now;
+  if (batch.everything) {
+    state->everythingChangedAt = now;
+    state->files.ForEach([](KnownFile* file) { file->fresh = false; });
+  }
   if (batch.list) state->listChangedAt = now;
   if (batch.rewatch) WatchPrintersDir(state);
   // A file not known yet is read when it is first looked up.
   for (const std::string& file : batch.changed) {
-    if (KnownFile* known = state->files.Find(file)) known->changedAt = now;
+    if (KnownFile* known = state->files.Find(file)) known->fresh = false;
   }
   SignalChanges(state, batch);
 }
@@ -248,11 +251,6 @@ bool IsStable(const std::string& path) {
   return S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
-bool IsFresh(const SpoolDirState& state, const KnownFile& file) {
-  return file.readAt != 0 && file.readAt >= file.changedAt &&
-         file.readAt >= state.everythingChangedAt;
-}
-
 }  // namespace
 
 SpoolDirState* AcquireDirState(const std::string& dir) {
@@ -305,7 +303,7 @@ void TakeInChanges(SpoolDirState* state) {
 
 KnownFile* LoadFile(SpoolDirState* state, const std::string& fileName) {
   KnownFile* file = state->files.Find(fileName);
-  if (file != nullptr && IsFresh(*state, *file)) return file;
+  if (file != nullptr && file->fresh) return file;
   if (file == nullptr) {
     file = KnownFile::New(fileName);
     if (file == nullptr) return nullptr;
@@ -321,10 +319,10 @@ KnownFile* LoadFile(SpoolDirState* state, const std::string& fileName) {
   bool named = ReadPrinterFile(path, &record);
   KnownFile* read = file->Holding(named ? &record : nullptr);
   if (read == nullptr) {
-    file->readAt = 0;  // what it holds is no longer known
+    file->fresh = false;  // what it holds is no longer known
     return nullptr;
   }
-  read->readAt = stable ? state->changes : 0;
+  read->fresh = stable;
   state->files.Replace(read);
   if (read->listAt != 0) state->list[read->listAt - 1] = read;
   KnownFile::Delete(file);
@@ -364,8 +362,6 @@ KnownFile* KnownFile::New(std::string_view fileName) {
 KnownFile* KnownFile::Holding(const PrinterEntry* printer) const {
   KnownFile* file = Make(FileName(), printer);
   if (file == nullptr) return nullptr;
-  file->changedAt = changedAt;
-  file->readAt = readAt;
   file->listAt = listAt;
   return file;
 }

@@ -28,14 +28,13 @@ inline std::string_view NoticePrinter(const ChangeNotice* notice) {
 }
 
 // A file of printers/ as the state knows it, in one block with its name and the
-// printer it held when last read, as a directory may hold thousands. Times are
-// values of the directory's change count.
+// printer it held when last read, as a directory may hold thousands.
 class KnownFile {
  public:
   // A file not read yet; null without memory.
   static KnownFile* New(std::string_view fileName);
-  // A new block for the file holding printer (none when null), with the times
-  // and place of this one; null without memory.
+  // A new block for the file holding printer (none when null), in the list's
+  // place of this one and not fresh; null without memory.
   KnownFile* Holding(const PrinterEntry* printer) const;
   static void Delete(KnownFile* file);
 
@@ -45,8 +44,6 @@ class KnownFile {
   // The printer with the path of its file.
   PrinterEntry Entry(std::string path) const;
 
-  uint64_t changedAt = 0;
-  uint64_t readAt = 0;  // when it was read, if it may be used again; else 0
   uint32_t listAt = 0;  // its place in the directory's list, from 1; 0 when not listed
 
  private:
@@ -64,6 +61,12 @@ class KnownFile {
   uint32_t status_ = 0;
   uint32_t jobs_ = 0;
   bool named_ = false;
+
+ public:
+  // Read since its last change, and from a file whose changes the watch sees.
+  bool fresh = false;
+
+ private:
   bool openFails_ = false;
   bool getPrinterFails_ = false;
   bool notifyFails_ = false;
