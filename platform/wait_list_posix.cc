@@ -17,11 +17,11 @@ WaitList NewWaitList() {
 }
 
 bool AddToWaitList(WaitList list, Waitable handle) {
-  if (list == nullptr || !posix::PrepareHandle(&list->prepared, handle)) {
+  if (list == nullptr) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  return true;
+  return posix::PrepareHandle(&list->prepared, handle);
 }
 
 uint32_t WaitListCount(WaitList list) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "platform/event.h"
@@ -19,6 +20,72 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 ReadyGroup* GroupOf(HandleObject* object) {
   return object->ops->group != nullptr ? object->ops->group(object) : nullptr;
+}
+
+// Runs step, which may throw bad_alloc; false, with the last error set, when it does.
+template <class Step>
+bool WithoutThrowing(Step step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+    SetLastError(kErrorNotEnoughMemory);
+    return false;
+  }
+}
+
+// Upper bits of a multiplicative hash, fed by every bit of the address: aligned
+// heap addresses all share their low bits.
+size_t HomeSlot(const HandleObject* object, size_t mask) {
+  uint64_t bits = reinterpret_cast<uintptr_t>(object);
+  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15u) >> 32) & mask;
+}
+
+// Calls visit with the index of each slot from the object's home on, up to the
+// first free slot, which it returns.
+template <class Visit>
+size_t Probe(const std::vector<uint32_t>& slots, const HandleObject* object, Visit visit) {
+  size_t mask = slots.size() - 1;
+  size_t at = HomeSlot(object, mask);
+  for (; slots[at] != 0; at = (at + 1) & mask)
+    visit(slots[at] - 1);
+  return at;
+}
+
+// Puts an index + 1 in the first free slot from its object's home.
+void FileSlot(std::vector<uint32_t>* slots, const std::vector<HandleObject*>& objects,
+              uint32_t slot) {
+  (*slots)[Probe(*slots, objects[slot - 1], [](uint32_t) {})] = slot;
+}
+
+// Files a member's index, first doubling the slots when it would fill more than
+// half; a bad_alloc leaves the index as it was.
+void AddMember(PreparedHandles* handles, uint32_t index) {
+  MemberIndex& members = handles->members;
+  if ((size_t{members.count} + 1) * 2 > members.slots.size()) {
+    std::vector<uint32_t> grown(std::max<size_t>(members.slots.size() * 2, 2));
+    for (uint32_t slot : members.slots) {
+      if (slot != 0) FileSlot(&grown, handles->objects, slot);
+    }
+    members.slots.swap(grown);
+  }
+  FileSlot(&members.slots, handles->objects, index + 1);
+  ++members.count;
+}
+
+// Each step adds to one vector, or throws bad_alloc with that vector as it was.
+void Append(PreparedHandles* handles, HandleObject* object) {
+  auto index = static_cast<uint32_t>(handles->objects.size());
+  handles->objects.push_back(object);
+  ReadyGroup* group = GroupOf(object);
+  if (group == nullptr) {
+    handles->withDescriptor.push_back(index);
+    return;
+  }
+  if (std::find(handles->groups.begin(), handles->groups.end(), group) == handles->groups.end()) {
+    handles->groups.push_back(group);
+  }
+  AddMember(handles, index);
 }
 
 // One wait: the indices polled (those at or above first with a descriptor), and
@@ -60,13 +127,15 @@ bool Poll(WaitRound* round, int waitMs) {
 
 // The lowest index at or above first of a member its group has set, or kNone.
 uint32_t LowestSetMember(const WaitRound& round) {
+  const PreparedHandles& handles = round.handles;
   uint32_t lowest = kNone;
-  for (ReadyGroup* group : round.handles.groups) {
+  for (ReadyGroup* group : handles.groups) {
     for (HandleObject* member : SetMembers(group)) {
-      auto [begin, end] = round.handles.members.equal_range(member);
-      for (auto at = begin; at != end; ++at) {
-        if (at->second >= round.first && at->second < lowest) lowest = at->second;
-      }
+      Probe(handles.members.slots, member, [&](uint32_t index) {
+        if (handles.objects[index] == member && index >= round.first && index < lowest) {
+          lowest = index;
+        }
+      });
     }
   }
   return lowest;
@@ -108,6 +177,17 @@ uint32_t WaitOnDescriptors(WaitRound* round, uint32_t* index) {
   }
 }
 
+// The waiter's descriptor leaves the groups however the wait ends, a bad_alloc
+// included; a group it never joined is left as it is.
+struct GroupsWaiter {
+  const std::vector<ReadyGroup*>& groups;
+  int fd;
+  ~GroupsWaiter() {
+    for (ReadyGroup* group : groups)
+      RemoveWaiter(group, fd);
+  }
+};
+
 // Some handles are group members: what their groups have set is read after a
 // look at the descriptors, and a member set later wakes the waiter's own
 // descriptor, which was registered before the sets were first read.
@@ -117,45 +197,35 @@ uint32_t WaitWithGroups(WaitRound* round, uint32_t* index) {
     SetLastError(kErrorNotEnoughMemory);
     return kWaitFailed;
   }
+  GroupsWaiter waiter{round->handles.groups, round->waiterFd};
   for (ReadyGroup* group : round->handles.groups)
     AddWaiter(group, round->waiterFd);
-  uint32_t result;
   for (;;) {
     ClearWaiterFd(round->waiterFd);
     FillDescriptors(round);
-    if (!Poll(round, 0)) {
-      result = kWaitFailed;
-      break;
-    }
-    result = TakeLowest(*round, index);
-    if (result != kWaitTimeout || DeadlinePassed(round->deadline)) break;
-    if (!Poll(round, PollTimeout(round->deadline))) {
-      result = kWaitFailed;
-      break;
-    }
+    if (!Poll(round, 0)) return kWaitFailed;
+    uint32_t result = TakeLowest(*round, index);
+    if (result != kWaitTimeout || DeadlinePassed(round->deadline)) return result;
+    if (!Poll(round, PollTimeout(round->deadline))) return kWaitFailed;
   }
-  for (ReadyGroup* group : round->handles.groups)
-    RemoveWaiter(group, round->waiterFd);
-  return result;
 }
 
 }  // namespace
 
 bool PrepareHandle(PreparedHandles* handles, Waitable handle) {
   HandleObject* object = FromHandle(handle);
-  if (object == nullptr) return false;
-  auto index = static_cast<uint32_t>(handles->objects.size());
-  handles->objects.push_back(object);
-  ReadyGroup* group = GroupOf(object);
-  if (group == nullptr) {
-    handles->withDescriptor.push_back(index);
-    return true;
+  if (object == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
   }
-  handles->members.emplace(object, index);
-  if (std::find(handles->groups.begin(), handles->groups.end(), group) == handles->groups.end()) {
-    handles->groups.push_back(group);
-  }
-  return true;
+  size_t count = handles->objects.size();
+  size_t polled = handles->withDescriptor.size();
+  size_t groups = handles->groups.size();
+  if (WithoutThrowing([&] { Append(handles, object); })) return true;
+  handles->objects.resize(count);
+  handles->withDescriptor.resize(polled);
+  handles->groups.resize(groups);
+  return false;
 }
 
 uint32_t WaitForPrepared(const PreparedHandles& handles, uint32_t first, uint32_t timeoutMs,
@@ -165,10 +235,16 @@ uint32_t WaitForPrepared(const PreparedHandles& handles, uint32_t first, uint32_
     return kWaitFailed;
   }
   WaitRound round{handles, first, {}, {}};
-  auto from = std::lower_bound(handles.withDescriptor.begin(), handles.withDescriptor.end(), first);
-  round.polled.assign(from, handles.withDescriptor.end());
-  round.deadline = DeadlineAfter(timeoutMs);
-  return handles.groups.empty() ? WaitOnDescriptors(&round, index) : WaitWithGroups(&round, index);
+  uint32_t result = kWaitFailed;
+  WithoutThrowing([&] {
+    auto from =
+        std::lower_bound(handles.withDescriptor.begin(), handles.withDescriptor.end(), first);
+    round.polled.assign(from, handles.withDescriptor.end());
+    round.deadline = DeadlineAfter(timeoutMs);
+    result =
+        handles.groups.empty() ? WaitOnDescriptors(&round, index) : WaitWithGroups(&round, index);
+  });
+  return result;
 }
 
 uint32_t WaitForAny(uint32_t count, const Waitable* handles, uint32_t timeoutMs, uint32_t* index) {
@@ -177,12 +253,9 @@ uint32_t WaitForAny(uint32_t count, const Waitable* handles, uint32_t timeoutMs,
     return kWaitFailed;
   }
   PreparedHandles prepared;
-  prepared.objects.reserve(count);
+  if (!WithoutThrowing([&] { prepared.objects.reserve(count); })) return kWaitFailed;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!PrepareHandle(&prepared, handles[i])) {
-      SetLastError(kErrorInvalidHandle);
-      return kWaitFailed;
-    }
+    if (!PrepareHandle(&prepared, handles[i])) return kWaitFailed;
   }
   return WaitForPrepared(prepared, 0, timeoutMs, index);
 }

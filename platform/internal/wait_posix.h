@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/handle.h"
@@ -17,14 +16,25 @@
 
 namespace plat::posix {
 
+// The indices of the group members by their objects, four bytes a slot rather
+// than a node a member: a power of two of slots, each 0 (free) or an index + 1,
+// at most half full. An index sits in the first free slot from its object's
+// hash on, so an object listed more than once has all its indices in the slots
+// from there to the next free one.
+struct MemberIndex {
+  std::vector<uint32_t> slots;
+  uint32_t count = 0;
+};
+
 struct PreparedHandles {
   std::vector<HandleObject*> objects;    // by index
   std::vector<uint32_t> withDescriptor;  // ascending
   std::vector<ReadyGroup*> groups;
-  std::unordered_multimap<HandleObject*, uint32_t> members;  // a group member's indices
+  MemberIndex members;
 };
 
-// Appends the handle; false when it is no handle of the layer.
+// Appends the handle; false, with the last error set and the handles as they
+// were, when it is no handle of the layer or memory runs out.
 bool PrepareHandle(PreparedHandles* handles, Waitable handle);
 
 // kWaitObject0 with *index the lowest index at or above first that could be
