@@ -59,10 +59,10 @@ void FileSlot(std::vector<uint32_t>* slots, const std::vector<HandleObject*>& ob
 }
 
 // Files a member's index, first doubling the slots when it would fill more than
-// half; a bad_alloc leaves the index as it was.
+// three quarters; a bad_alloc leaves the index as it was.
 void AddMember(PreparedHandles* handles, uint32_t index) {
   MemberIndex& members = handles->members;
-  if ((size_t{members.count} + 1) * 2 > members.slots.size()) {
+  if ((size_t{members.count} + 1) * 4 > members.slots.size() * 3) {
     std::vector<uint32_t> grown(std::max<size_t>(members.slots.size() * 2, 2));
     for (uint32_t slot : members.slots) {
       if (slot != 0) FileSlot(&grown, handles->objects, slot);

@@ -18,9 +18,9 @@ namespace plat::posix {
 
 // The indices of the group members by their objects, four bytes a slot rather
 // than a node a member: a power of two of slots, each 0 (free) or an index + 1,
-// at most half full. An index sits in the first free slot from its object's
-// hash on, so an object listed more than once has all its indices in the slots
-// from there to the next free one.
+// at most three quarters full. An index sits in the first free slot from its
+// object's hash on, so an object listed more than once has all its indices in
+// the slots from there to the next free one.
 struct MemberIndex {
   std::vector<uint32_t> slots;
   uint32_t count = 0;
