@@ -1,14 +1,10 @@
 #include "client/printers/printer_poll.h"
 
-#include <cstring>
-#include <memory>
-
-#include "client/base/allocation.h"
-
 #include "client/printers/inventory.h"
 #include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
+#include "platform/fnv1a.h"
 #include "platform/system_info.h"
 #include "platform/thread.h"
 
@@ -28,32 +24,22 @@ uint32_t CountOf(const PrinterList* list) {
   return list != nullptr ? list->count : 0;
 }
 
-ListDigest DigestOf(const PrinterList* list) {
-  ListDigest digest;
-  digest.count = CountOf(list);
-  for (uint32_t i = 0; i < digest.count; ++i) {
-    const PrinterRecord& record = list->records[i];
-    digest.units += Utf16Length(record.printerName.get()) + Utf16Length(record.portName.get()) + 2;
-  }
-  digest.texts.reset(NewArray<char16_t>(digest.units == 0 ? 1 : digest.units));
-  if (!digest.texts) return digest;
-  char16_t* at = digest.texts.get();
-  for (uint32_t i = 0; i < digest.count; ++i) {
-    for (const char16_t* text :
-         {list->records[i].printerName.get(), list->records[i].portName.get()}) {
-      size_t length = Utf16Length(text) + 1;
-      std::memcpy(at, text, length * sizeof(char16_t));
-      at += length;
-    }
-  }
-  digest.made = true;
-  return digest;
-}
+// An odd multiplier unrelated to FNV's prime, so the second hash is independent.
+constexpr uint64_t kMixMultiplier = 0x9e3779b97f4a7c15ull;
 
-bool DigestsDiffer(const ListDigest& before, const ListDigest& now) {
-  if (!before.made || !now.made) return true;
-  return before.count != now.count || before.units != now.units ||
-         std::memcmp(before.texts.get(), now.texts.get(), now.units * sizeof(char16_t)) != 0;
+// Adds the text and its terminating zero, unit by unit, to both hashes: FNV-1a
+// over the unit's two bytes, and a multiply-mix over the unit.
+void AddText(ListDigest* digest, const char16_t* text) {
+  using Fnv = plat::Fnv1aParameters<uint64_t>;
+  size_t length = Utf16Length(text) + 1;
+  for (size_t i = 0; i < length; ++i) {
+    char16_t unit = text[i];
+    for (int shift : {0, 8})
+      digest->fnv = (digest->fnv ^ ((unit >> shift) & 0xff)) * Fnv::kPrime;
+    digest->mix = (digest->mix ^ unit) * kMixMultiplier;
+    digest->mix ^= digest->mix >> 29;
+  }
+  digest->units += length;
 }
 
 // The digest of the spooler's list as it is now.
@@ -68,6 +54,24 @@ ListDigest CurrentDigest() {
 }
 
 }  // namespace
+
+ListDigest DigestOf(const PrinterList* list) {
+  ListDigest digest;
+  digest.count = CountOf(list);
+  digest.fnv = plat::Fnv1aParameters<uint64_t>::kOffsetBasis;
+  for (uint32_t i = 0; i < digest.count; ++i) {
+    AddText(&digest, list->records[i].printerName.get());
+    AddText(&digest, list->records[i].portName.get());
+  }
+  digest.made = true;
+  return digest;
+}
+
+bool DigestsDiffer(const ListDigest& before, const ListDigest& now) {
+  if (!before.made || !now.made) return true;
+  return before.count != now.count || before.units != now.units || before.fnv != now.fnv ||
+         before.mix != now.mix;
+}
 
 plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
                               const PrinterList* current) {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "client/base/printer_records.h"
 #include "platform/handle.h"
@@ -12,15 +11,21 @@
 namespace pelorin {
 
 // What makes a change of the list: the count, and the names and the port texts
-// index by index, kept as one block of texts (name, zero, port, zero for each
-// printer) rather than as the list itself, which the poll would hold for its
-// whole life.
+// index by index. The poll holds it for its whole life, so it keeps no texts:
+// only their number of units and two independent hashes over them (name, zero,
+// port, zero for each printer).
 struct ListDigest {
-  bool made = false;  // false when there was no memory for it
+  bool made = false;  // false when none was taken
   uint32_t count = 0;
   size_t units = 0;
-  std::unique_ptr<char16_t[]> texts;
+  uint64_t fnv = 0;
+  uint64_t mix = 0;
 };
+
+// The digest of a list; a null list counts as empty.
+ListDigest DigestOf(const PrinterList* list);
+// True when the lists differ, or when either digest was not taken.
+bool DigestsDiffer(const ListDigest& before, const ListDigest& now);
 
 // Process-wide state of the poll. It owns its thread and stop event; the list
 // event is borrowed from the event loop.

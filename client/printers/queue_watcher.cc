@@ -1,6 +1,7 @@
 #include "client/printers/queue_watcher.h"
 
 #include <cstring>
+#include <new>
 
 #include "client/base/allocation.h"
 #include "client/printers/inventory.h"
@@ -69,6 +70,44 @@ bool ReReadAll(QueueWatcherState& state) {
 
 constexpr uint32_t kFirstCapacity = 16;
 
+// The names start right after the entry, in the same block; the printer's,
+// always there, comes first.
+const char16_t* NamesOf(const WatchEntry& entry) {
+  return reinterpret_cast<const char16_t*>(&entry + 1);
+}
+
+struct EntryDeleter {
+  void operator()(WatchEntry* entry) const {
+    entry->~WatchEntry();
+    ::operator delete(entry);
+  }
+};
+
+using OwnedEntry = std::unique_ptr<WatchEntry, EntryDeleter>;
+
+// A new entry with the record's names after it; null without memory.
+OwnedEntry NewEntry(const QueueRecord& record) {
+  const char16_t* texts[] = {record.printerName, record.driverName, record.portName};
+  size_t lengths[3] = {};
+  size_t units = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (texts[i] != nullptr) lengths[i] = Utf16Length(texts[i]) + 1;
+    units += lengths[i];
+  }
+  if (!AllocationAllowed()) return nullptr;
+  void* block = ::operator new(sizeof(WatchEntry) + units * sizeof(char16_t), std::nothrow);
+  if (block == nullptr) return nullptr;
+  OwnedEntry entry(new (block) WatchEntry);
+  auto* at = const_cast<char16_t*>(NamesOf(*entry));
+  for (int i = 0; i < 3; ++i) {
+    if (texts[i] == nullptr) continue;
+    std::memcpy(at, texts[i], lengths[i] * sizeof(char16_t));
+    at += lengths[i];
+    entry->namesPresent |= 1u << i;
+  }
+  return entry;
+}
+
 uint32_t NameHash(const char16_t* name) {
   size_t units = std::char_traits<char16_t>::length(name);
   return plat::Fnv1a<uint32_t>(
@@ -79,9 +118,14 @@ uint32_t NameHash(const char16_t* name) {
 uint32_t IndexSlot(const WatchTable& table, const char16_t* name) {
   uint32_t mask = table.indexSlots - 1;
   uint32_t slot = NameHash(name) & mask;
-  while (table.index[slot] != nullptr && !Utf16Equal(table.index[slot]->printerName, name))
+  while (table.index[slot] != 0 &&
+         !Utf16Equal(NamesOf(*table.entries[table.index[slot] - 1]), name))
     slot = (slot + 1) & mask;
   return slot;
+}
+
+void IndexEntry(WatchTable& table, uint32_t position) {
+  table.index[IndexSlot(table, NamesOf(*table.entries[position]))] = position + 1;
 }
 
 // Room for one more entry and its index slot, doubling either when it is full.
@@ -96,16 +140,13 @@ bool MakeRoom(WatchTable& table) {
     table.capacity = capacity;
   }
   if ((table.count + 1) * 2 > table.indexSlots) {
-    WatchTable rebuilt;
-    rebuilt.indexSlots = table.indexSlots == 0 ? kFirstCapacity * 2 : table.indexSlots * 2;
-    rebuilt.index.reset(NewZeroedArray<WatchEntry*>(rebuilt.indexSlots));
-    if (!rebuilt.index) return false;
-    for (uint32_t k = 0; k < table.count; ++k) {
-      WatchEntry* entry = table.entries[k];
-      rebuilt.index[IndexSlot(rebuilt, entry->printerName)] = entry;
-    }
-    table.index = std::move(rebuilt.index);
-    table.indexSlots = rebuilt.indexSlots;
+    uint32_t slots = table.indexSlots == 0 ? kFirstCapacity * 2 : table.indexSlots * 2;
+    std::unique_ptr<uint32_t[]> index(NewZeroedArray<uint32_t>(slots));
+    if (!index) return false;
+    table.index = std::move(index);
+    table.indexSlots = slots;
+    for (uint32_t k = 0; k < table.count; ++k)
+      IndexEntry(table, k);
   }
   return true;
 }
@@ -113,31 +154,8 @@ bool MakeRoom(WatchTable& table) {
 bool GrowTable(WatchEntry* entry) {
   WatchTable& table = watcher.table;
   if (!MakeRoom(table)) return false;
-  table.entries[table.count++] = entry;
-  table.index[IndexSlot(table, entry->printerName)] = entry;
-  return true;
-}
-
-// The record's names into one block of the entry; false without memory.
-bool CopyNames(const QueueRecord& record, WatchEntry* entry) {
-  const char16_t* texts[] = {record.printerName, record.driverName, record.portName};
-  size_t units = 0;
-  for (const char16_t* text : texts)
-    units += text != nullptr ? Utf16Length(text) + 1 : 0;
-  entry->names.reset(NewArray<char16_t>(units));
-  if (!entry->names) return false;
-  const char16_t* copies[3] = {};
-  char16_t* at = entry->names.get();
-  for (int i = 0; i < 3; ++i) {
-    if (texts[i] == nullptr) continue;
-    size_t length = Utf16Length(texts[i]) + 1;
-    std::memcpy(at, texts[i], length * sizeof(char16_t));
-    copies[i] = at;
-    at += length;
-  }
-  entry->printerName = copies[0];
-  entry->driverName = copies[1];
-  entry->portName = copies[2];
+  table.entries[table.count] = entry;
+  IndexEntry(table, table.count++);
   return true;
 }
 
@@ -164,6 +182,17 @@ bool MakeChangeHandle(spool::PrinterHandle printer, const char16_t* name,
 }
 
 }  // namespace
+
+QueueRecord WatchedRecord(const WatchEntry& entry) {
+  const char16_t* names[3] = {};
+  const char16_t* at = NamesOf(entry);
+  for (int i = 0; i < 3; ++i) {
+    if ((entry.namesPresent >> i & 1) == 0) continue;
+    names[i] = at;
+    at += Utf16Length(at) + 1;
+  }
+  return QueueRecord{names[0], names[1], names[2], entry.state.load()};
+}
 
 plat::Waitable ChangeWaitable(const WatchEntry& entry) {
   if (entry.change) return entry.change.get();
@@ -264,7 +293,8 @@ WatchEntry* FindWatchEntry(const char16_t* printerName) {
   // Only this thread grows the table, so it reads it without the lock.
   const WatchTable& table = watcher.table;
   if (table.indexSlots == 0 || printerName == nullptr) return nullptr;
-  return table.index[IndexSlot(table, printerName)];
+  uint32_t position = table.index[IndexSlot(table, printerName)];
+  return position != 0 ? table.entries[position - 1] : nullptr;
 }
 
 int WatchPrinter(QueueRecord* record) {
@@ -279,19 +309,16 @@ int WatchPrinter(QueueRecord* record) {
   if (!printer || !MakeChangeHandle(printer.get(), record->printerName, &change, &printerEvent)) {
     return 0;
   }
-  std::unique_ptr<WatchEntry> entry(NewObject<WatchEntry>());
-  if (entry) {
-    entry->printer = std::move(printer);
-    entry->change = std::move(change);
-    entry->printerEvent = std::move(printerEvent);
-    entry->state.store(EvaluatePrinterState(entry->printer.get()));
-  }
-  bool added = false;
-  if (entry && CopyNames(*record, entry.get())) {
+  OwnedEntry entry = NewEntry(*record);
+  if (!entry) return 0;
+  entry->printer = std::move(printer);
+  entry->change = std::move(change);
+  entry->printerEvent = std::move(printerEvent);
+  entry->state.store(EvaluatePrinterState(entry->printer.get()));
+  {
     plat::LockGuard hold(watcher.watchLock);
-    added = GrowTable(entry.get());
+    if (!GrowTable(entry.get())) return 0;
   }
-  if (!added) return 0;
   record->state = entry.release()->state.load();
   return 1;
 }
@@ -338,8 +365,7 @@ bool AnnounceChange(const WatchEntry& entry) {
   plat::Event taken;
   {
     plat::LockGuard hold(watcher.watchLock);
-    watcher.announced =
-        QueueRecord{entry.printerName, entry.driverName, entry.portName, entry.state.load()};
+    watcher.announced = WatchedRecord(entry);
     taken = watcher.changeTaken;
   }
   plat::SetEvent(watcher.queueChangeEvent);
@@ -374,7 +400,7 @@ void StopQueueWatcher() {
   CloseJobEvents();
   WatchTable& table = watcher.table;
   for (uint32_t k = 0; k < table.count; ++k)
-    delete table.entries[k];
+    EntryDeleter()(table.entries[k]);
   table = WatchTable{};
   watcher.announced = QueueRecord{};
   watcher.taken = QueueRecord{};

@@ -15,21 +15,20 @@
 
 namespace pelorin {
 
-// One watched printer, owning its open printer and its change handle. Entries
-// are allocated one by one and never move, so the watcher thread may use an
-// entry outside the lock once the count covers it.
+// One watched printer, owning its open printer and its change handle, with its
+// names after it in the same block. Entries are allocated one by one and never
+// move, so the watcher thread may use an entry outside the lock once the count
+// covers it.
 struct WatchEntry {
   plat::spool::ScopedPrinter printer;
   // NT family: the spooler change notification; 9x family: the printer event.
   // Declared after the printer, so they go before it.
   plat::spool::ScopedChangeNotification change;
   plat::ScopedEvent printerEvent;
-  // The three names in one block; a driver or port name the record lacked is null.
-  std::unique_ptr<char16_t[]> names;
-  const char16_t* printerName = nullptr;
-  const char16_t* driverName = nullptr;
-  const char16_t* portName = nullptr;
   std::atomic<int32_t> state{kQueueIdle};  // written by the watcher thread only
+  // Bit i: the record had its name i (printer, driver, port). After the entry
+  // come the names it had, in that order, each zero-terminated.
+  uint8_t namesPresent = 0;
 };
 
 // The watched printers in registration order, grown under the watch lock by the
@@ -38,10 +37,15 @@ struct WatchTable {
   std::unique_ptr<WatchEntry*[]> entries;
   uint32_t count = 0;
   uint32_t capacity = 0;
-  // Open addressing on the name's hash: a power of two of slots, at most half used.
-  std::unique_ptr<WatchEntry*[]> index;
+  // Open addressing on the name's hash: a power of two of slots, at most half
+  // used, each the entry's position plus one, or 0 when free.
+  std::unique_ptr<uint32_t[]> index;
   uint32_t indexSlots = 0;
 };
+
+// The entry's names and state; a driver or port name the record lacked is null.
+// The texts live as long as the entry.
+QueueRecord WatchedRecord(const WatchEntry& entry);
 
 // What the watcher thread waits on for the entry: its change notification or
 // its printer event, whichever it has.

@@ -47,6 +47,11 @@ class QueueTest : public PrintersTest {
     plat::Event event = pelorin::TheWaitSet().events[pelorin::kSlotQueueChangeEvent].get();
     return event != nullptr && plat::WaitForSingleObject(event, ms) == plat::kWaitObject0;
   }
+  // What the watcher keeps of the printer; no names when it is not watched.
+  QueueRecord Kept(const char16_t* name) {
+    const pelorin::WatchEntry* entry = pelorin::FindWatchEntry(name);
+    return entry != nullptr ? pelorin::WatchedRecord(*entry) : QueueRecord{};
+  }
   std::string Status(const std::string& name, const std::string& extra) {
     return name + ":" + extra;
   }
@@ -85,9 +90,71 @@ TEST_F(QueueTest, ManyPrintersAreRegisteredOnce) {
   EXPECT_EQ(Pass(&result).size(), 70u);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(pelorin::QueueWatcher().table.count, 70u);
-  std::u16string name = u"Printer 69";
-  ASSERT_NE(pelorin::FindWatchEntry(name.c_str()), nullptr);
+  for (int i = 0; i < 70; ++i) {
+    std::string name = "Printer " + std::to_string(i);
+    EXPECT_EQ(Utf8(Kept(pelorin::Utf8ToUtf16(name.c_str()).get()).printerName), name);
+  }
   EXPECT_EQ(pelorin::FindWatchEntry(u"Printer 70"), nullptr);
+}
+
+// The entry gives back each name the record had, and null for one it lacked.
+TEST_F(QueueTest, EntryKeepsTheNamesTheRecordHad) {
+  struct Case {
+    const char16_t *name, *driver, *port;
+  } cases[] = {
+      {u"Both", u"Driver", u"LPT1:"},
+      {u"NoDriver", nullptr, u"LPT1:"},
+      {u"NoPort", u"Driver", nullptr},
+      {u"Neither", nullptr, nullptr},
+      {u"Empty", u"", u""},
+  };
+  for (const Case& c : cases)
+    WritePrinter(Utf8(c.name), Utf8(c.name), "LPT1:");
+  // Without a connection the pass only starts the watcher.
+  ASSERT_EQ(pelorin::ReportQueues(plat::net::kInvalidSocket, nullptr), 0);
+  for (const Case& c : cases) {
+    QueueRecord record{c.name, c.driver, c.port, pelorin::kQueueIdle};
+    ASSERT_EQ(pelorin::WatchPrinter(&record), 1) << Utf8(c.name);
+  }
+  for (const Case& c : cases) {
+    QueueRecord kept = Kept(c.name);
+    EXPECT_EQ(Utf8(kept.printerName), Utf8(c.name));
+    EXPECT_EQ(Utf8(kept.driverName), Utf8(c.driver)) << Utf8(c.name);
+    EXPECT_EQ(Utf8(kept.portName), Utf8(c.port)) << Utf8(c.name);
+  }
+}
+
+// Each allocation of a registration that grows the table past its first sizes
+// (the entry, the entries, the index) fails in turn: the printer is not
+// watched and the table stays as it was, until one succeeds.
+TEST_F(QueueTest, RegistrationWithoutMemoryLeavesTheTableAsItWas) {
+  std::vector<pelorin::Utf16Text> names;
+  for (int i = 0; i <= 16; ++i) {
+    std::string name = "P" + std::to_string(i);
+    WritePrinter(name, name, "LPT1:");
+    names.push_back(pelorin::Utf8ToUtf16(name.c_str()));
+  }
+  auto watch = [&](int i) {
+    QueueRecord record{names[i].get(), u"Driver", u"LPT1:", pelorin::kQueueIdle};
+    return pelorin::WatchPrinter(&record);
+  };
+  ASSERT_EQ(pelorin::ReportQueues(plat::net::kInvalidSocket, nullptr), 0);
+  for (int i = 0; i < 16; ++i)
+    ASSERT_EQ(watch(i), 1);
+  int failed = 0;
+  for (int skip = 0; skip < 10; ++skip) {
+    pelorin::FailAllocations(skip, 1);
+    int watched = watch(16);
+    pelorin::ResetAllocationFailures();
+    if (watched == 1) break;
+    ++failed;
+    EXPECT_EQ(pelorin::QueueWatcher().table.count, 16u);
+    EXPECT_EQ(pelorin::FindWatchEntry(names[16].get()), nullptr);
+  }
+  EXPECT_EQ(failed, 3);
+  EXPECT_EQ(pelorin::QueueWatcher().table.count, 17u);
+  for (const pelorin::Utf16Text& name : names)
+    EXPECT_EQ(Utf8(Kept(name.get()).printerName), Utf8(name.get()));
 }
 
 // A record larger than the first read's buffer is read again at its size.
