@@ -22,9 +22,9 @@ struct Fnv1aParameters<uint64_t> {
   static constexpr uint64_t kPrime = 0x100000001b3ull;
 };
 
+// From hash, the hash of the bytes before these when they come in parts.
 template <class Hash>
-constexpr Hash Fnv1a(std::string_view bytes) {
-  Hash hash = Fnv1aParameters<Hash>::kOffsetBasis;
+constexpr Hash Fnv1a(std::string_view bytes, Hash hash = Fnv1aParameters<Hash>::kOffsetBasis) {
   for (unsigned char c : bytes) {
     hash ^= c;
     hash *= Fnv1aParameters<Hash>::kPrime;

@@ -30,12 +30,11 @@ constexpr uint64_t kMixMultiplier = 0x9e3779b97f4a7c15ull;
 // Adds the text and its terminating zero, unit by unit, to both hashes: FNV-1a
 // over the unit's two bytes, and a multiply-mix over the unit.
 void AddText(ListDigest* digest, const char16_t* text) {
-  using Fnv = plat::Fnv1aParameters<uint64_t>;
   size_t length = Utf16Length(text) + 1;
   for (size_t i = 0; i < length; ++i) {
     char16_t unit = text[i];
-    for (int shift : {0, 8})
-      digest->fnv = (digest->fnv ^ ((unit >> shift) & 0xff)) * Fnv::kPrime;
+    const char bytes[2] = {static_cast<char>(unit & 0xff), static_cast<char>(unit >> 8)};
+    digest->fnv = plat::Fnv1a<uint64_t>(std::string_view(bytes, 2), digest->fnv);
     digest->mix = (digest->mix ^ unit) * kMixMultiplier;
     digest->mix ^= digest->mix >> 29;
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <type_traits>
 
 #include "client/base/allocation.h"
 #include "client/printers/inventory.h"
@@ -72,8 +74,37 @@ constexpr uint32_t kFirstCapacity = 16;
 
 // The names start right after the entry, in the same block; the printer's,
 // always there, comes first.
-const char16_t* NamesOf(const WatchEntry& entry) {
-  return reinterpret_cast<const char16_t*>(&entry + 1);
+const char* NamesOf(const WatchEntry& entry) {
+  return reinterpret_cast<const char*>(&entry + 1);
+}
+
+// Bytes of the client's UTF-8 of the text, without the zero.
+size_t Utf8Size(const char16_t* text) {
+  size_t bytes = 0;
+  for (; *text != u'\0'; ++text)
+    bytes += *text < 0x80 ? 1 : *text < 0x800 ? 2 : 3;
+  return bytes;
+}
+
+// Calls take with the bytes of each unit's UTF-8 in turn until it gives false;
+// true when it never did.
+template <class Take>
+bool EachUnitUtf8(const char16_t* text, Take take) {
+  for (; *text != u'\0'; ++text) {
+    char bytes[4];
+    if (!take(std::string_view(bytes, EncodeUtf8(text, 1, bytes, sizeof bytes)))) return false;
+  }
+  return true;
+}
+
+// The stored name is the UTF-8 of name.
+bool SameName(const char* stored, const char16_t* name) {
+  bool same = EachUnitUtf8(name, [&](std::string_view bytes) {
+    if (std::strncmp(stored, bytes.data(), bytes.size()) != 0) return false;
+    stored += bytes.size();
+    return true;
+  });
+  return same && *stored == '\0';
 }
 
 struct EntryDeleter {
@@ -88,39 +119,55 @@ using OwnedEntry = std::unique_ptr<WatchEntry, EntryDeleter>;
 // A new entry with the record's names after it; null without memory.
 OwnedEntry NewEntry(const QueueRecord& record) {
   const char16_t* texts[] = {record.printerName, record.driverName, record.portName};
-  size_t lengths[3] = {};
-  size_t units = 0;
+  size_t sizes[3] = {};
+  size_t bytes = 0;
   for (int i = 0; i < 3; ++i) {
-    if (texts[i] != nullptr) lengths[i] = Utf16Length(texts[i]) + 1;
-    units += lengths[i];
+    if (texts[i] != nullptr) sizes[i] = Utf8Size(texts[i]) + 1;
+    bytes += sizes[i];
   }
   if (!AllocationAllowed()) return nullptr;
-  void* block = ::operator new(sizeof(WatchEntry) + units * sizeof(char16_t), std::nothrow);
+  void* block = ::operator new(sizeof(WatchEntry) + bytes, std::nothrow);
   if (block == nullptr) return nullptr;
   OwnedEntry entry(new (block) WatchEntry);
-  auto* at = const_cast<char16_t*>(NamesOf(*entry));
+  auto* at = const_cast<char*>(NamesOf(*entry));
   for (int i = 0; i < 3; ++i) {
     if (texts[i] == nullptr) continue;
-    std::memcpy(at, texts[i], lengths[i] * sizeof(char16_t));
-    at += lengths[i];
+    EncodeUtf8(texts[i], Utf16Length(texts[i]), at, sizes[i]);
+    at[sizes[i] - 1] = '\0';
+    at += sizes[i];
     entry->namesPresent |= 1u << i;
   }
   return entry;
 }
 
+// FNV-1a over the name's UTF-8, stored or not.
+uint32_t NameHash(const char* stored) {
+  return plat::Fnv1a<uint32_t>(stored);
+}
+
 uint32_t NameHash(const char16_t* name) {
-  size_t units = std::char_traits<char16_t>::length(name);
-  return plat::Fnv1a<uint32_t>(
-      std::string_view(reinterpret_cast<const char*>(name), units * sizeof(char16_t)));
+  uint32_t hash = plat::Fnv1aParameters<uint32_t>::kOffsetBasis;
+  EachUnitUtf8(name, [&](std::string_view bytes) {
+    hash = plat::Fnv1a<uint32_t>(bytes, hash);
+    return true;
+  });
+  return hash;
 }
 
 // The slot of the name in the index: its entry's, or the free one where it goes.
-uint32_t IndexSlot(const WatchTable& table, const char16_t* name) {
+template <class Name>
+uint32_t IndexSlot(const WatchTable& table, const Name* name) {
   uint32_t mask = table.indexSlots - 1;
   uint32_t slot = NameHash(name) & mask;
-  while (table.index[slot] != 0 &&
-         !Utf16Equal(NamesOf(*table.entries[table.index[slot] - 1]), name))
+  while (table.index[slot] != 0) {
+    const char* stored = NamesOf(*table.entries[table.index[slot] - 1]);
+    if constexpr (std::is_same_v<Name, char>) {
+      if (std::strcmp(stored, name) == 0) break;
+    } else if (SameName(stored, name)) {
+      break;
+    }
     slot = (slot + 1) & mask;
+  }
   return slot;
 }
 
@@ -139,7 +186,7 @@ bool MakeRoom(WatchTable& table) {
     table.entries = std::move(grown);
     table.capacity = capacity;
   }
-  if ((table.count + 1) * 2 > table.indexSlots) {
+  if ((table.count + 1) * 4 > table.indexSlots * 3) {
     uint32_t slots = table.indexSlots == 0 ? kFirstCapacity * 2 : table.indexSlots * 2;
     std::unique_ptr<uint32_t[]> index(NewZeroedArray<uint32_t>(slots));
     if (!index) return false;
@@ -183,15 +230,40 @@ bool MakeChangeHandle(spool::PrinterHandle printer, const char16_t* name,
 
 }  // namespace
 
-QueueRecord WatchedRecord(const WatchEntry& entry) {
-  const char16_t* names[3] = {};
-  const char16_t* at = NamesOf(entry);
+namespace {
+
+// The names as UTF-16, one after the other; null without memory.
+std::unique_ptr<char16_t[]> WideNames(const WatchEntry& entry) {
+  const char* names = NamesOf(entry);
+  size_t bytes = 0;
   for (int i = 0; i < 3; ++i) {
+    if ((entry.namesPresent >> i & 1) != 0) bytes += std::strlen(names + bytes) + 1;
+  }
+  // A unit takes one to three bytes, so the units are at most as many.
+  std::unique_ptr<char16_t[]> wide(NewZeroedArray<char16_t>(bytes + 1));
+  size_t consumed = 0;
+  if (wide) DecodeUtf8(names, bytes, wide.get(), bytes, &consumed);
+  return wide;
+}
+
+// With the watch lock held.
+QueueRecord RecordOf(WatchEntry& entry) {
+  if (!entry.wideNames) entry.wideNames = WideNames(entry);
+  const char16_t* names[3] = {};
+  const char16_t* at = entry.wideNames.get();
+  for (int i = 0; at != nullptr && i < 3; ++i) {
     if ((entry.namesPresent >> i & 1) == 0) continue;
     names[i] = at;
     at += Utf16Length(at) + 1;
   }
   return QueueRecord{names[0], names[1], names[2], entry.state.load()};
+}
+
+}  // namespace
+
+QueueRecord WatchedRecord(WatchEntry& entry) {
+  plat::LockGuard hold(watcher.watchLock);
+  return RecordOf(entry);
 }
 
 plat::Waitable ChangeWaitable(const WatchEntry& entry) {
@@ -361,11 +433,11 @@ bool CheckSpoolerChange(WatchEntry* entry) {
   return now != before;
 }
 
-bool AnnounceChange(const WatchEntry& entry) {
+bool AnnounceChange(WatchEntry& entry) {
   plat::Event taken;
   {
     plat::LockGuard hold(watcher.watchLock);
-    watcher.announced = WatchedRecord(entry);
+    watcher.announced = RecordOf(entry);
     taken = watcher.changeTaken;
   }
   plat::SetEvent(watcher.queueChangeEvent);

@@ -16,15 +16,19 @@
 namespace pelorin {
 
 // One watched printer, owning its open printer and its change handle, with its
-// names after it in the same block. Entries are allocated one by one and never
-// move, so the watcher thread may use an entry outside the lock once the count
-// covers it.
+// names after it in the same block. The names are kept in the client's UTF-8,
+// which gives every UTF-16 unit a sequence of its own and so converts back
+// exactly; they are made UTF-16 once, when a change of the printer is first
+// announced. Entries are allocated one by one and never move, so the watcher
+// thread may use an entry outside the lock once the count covers it.
 struct WatchEntry {
   plat::spool::ScopedPrinter printer;
   // NT family: the spooler change notification; 9x family: the printer event.
   // Declared after the printer, so they go before it.
   plat::spool::ScopedChangeNotification change;
   plat::ScopedEvent printerEvent;
+  // The names as UTF-16, the same way, under the watch lock; null until made.
+  std::unique_ptr<char16_t[]> wideNames;
   std::atomic<int32_t> state{kQueueIdle};  // written by the watcher thread only
   // Bit i: the record had its name i (printer, driver, port). After the entry
   // come the names it had, in that order, each zero-terminated.
@@ -37,15 +41,16 @@ struct WatchTable {
   std::unique_ptr<WatchEntry*[]> entries;
   uint32_t count = 0;
   uint32_t capacity = 0;
-  // Open addressing on the name's hash: a power of two of slots, at most half
-  // used, each the entry's position plus one, or 0 when free.
+  // Open addressing on the name's hash: a power of two of slots, at most three
+  // quarters used, each the entry's position plus one, or 0 when free.
   std::unique_ptr<uint32_t[]> index;
   uint32_t indexSlots = 0;
 };
 
-// The entry's names and state; a driver or port name the record lacked is null.
-// The texts live as long as the entry.
-QueueRecord WatchedRecord(const WatchEntry& entry);
+// The entry's names and state; a driver or port name the record lacked is null,
+// and all are null when there is no memory for them. The texts live as long as
+// the entry.
+QueueRecord WatchedRecord(WatchEntry& entry);
 
 // What the watcher thread waits on for the entry: its change notification or
 // its printer event, whichever it has.
@@ -101,7 +106,7 @@ bool CheckSpoolerChange(WatchEntry* entry);
 // Publishes the entry's state as the announced change, sets the queue-change
 // event and waits up to 5000 ms for it to be taken. False when the stop request
 // came during that wait, so the thread must end.
-bool AnnounceChange(const WatchEntry& entry);
+bool AnnounceChange(WatchEntry& entry);
 // The announced change, acknowledged to the watcher. Its texts stay valid until
 // StopQueueWatcher.
 QueueRecord TakeQueueChange();

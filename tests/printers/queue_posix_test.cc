@@ -49,7 +49,7 @@ class QueueTest : public PrintersTest {
   }
   // What the watcher keeps of the printer; no names when it is not watched.
   QueueRecord Kept(const char16_t* name) {
-    const pelorin::WatchEntry* entry = pelorin::FindWatchEntry(name);
+    pelorin::WatchEntry* entry = pelorin::FindWatchEntry(name);
     return entry != nullptr ? pelorin::WatchedRecord(*entry) : QueueRecord{};
   }
   std::string Status(const std::string& name, const std::string& extra) {
@@ -107,6 +107,8 @@ TEST_F(QueueTest, EntryKeepsTheNamesTheRecordHad) {
       {u"NoPort", u"Driver", nullptr},
       {u"Neither", nullptr, nullptr},
       {u"Empty", u"", u""},
+      // Two- and three-byte characters and a surrogate pair, kept as UTF-8.
+      {u"Drucker \u00e9\u4e2d", u"Tr\u00e9iber \U0001F5A8", u"\u00fc:"},
   };
   for (const Case& c : cases)
     WritePrinter(Utf8(c.name), Utf8(c.name), "LPT1:");
@@ -118,18 +120,18 @@ TEST_F(QueueTest, EntryKeepsTheNamesTheRecordHad) {
   }
   for (const Case& c : cases) {
     QueueRecord kept = Kept(c.name);
-    EXPECT_EQ(Utf8(kept.printerName), Utf8(c.name));
-    EXPECT_EQ(Utf8(kept.driverName), Utf8(c.driver)) << Utf8(c.name);
-    EXPECT_EQ(Utf8(kept.portName), Utf8(c.port)) << Utf8(c.name);
+    EXPECT_TRUE(pelorin::Utf16Equal(kept.printerName, c.name)) << Utf8(c.name);
+    EXPECT_TRUE(pelorin::Utf16Equal(kept.driverName, c.driver)) << Utf8(c.name);
+    EXPECT_TRUE(pelorin::Utf16Equal(kept.portName, c.port)) << Utf8(c.name);
   }
 }
 
-// Each allocation of a registration that grows the table past its first sizes
-// (the entry, the entries, the index) fails in turn: the printer is not
-// watched and the table stays as it was, until one succeeds.
+// Each allocation of a registration that grows the table fails in turn: the
+// printer is not watched and the table stays as it was, until one succeeds.
+// The 17th printer grows the entries (after its own entry), the 25th the index.
 TEST_F(QueueTest, RegistrationWithoutMemoryLeavesTheTableAsItWas) {
   std::vector<pelorin::Utf16Text> names;
-  for (int i = 0; i <= 16; ++i) {
+  for (int i = 0; i < 25; ++i) {
     std::string name = "P" + std::to_string(i);
     WritePrinter(name, name, "LPT1:");
     names.push_back(pelorin::Utf8ToUtf16(name.c_str()));
@@ -139,20 +141,24 @@ TEST_F(QueueTest, RegistrationWithoutMemoryLeavesTheTableAsItWas) {
     return pelorin::WatchPrinter(&record);
   };
   ASSERT_EQ(pelorin::ReportQueues(plat::net::kInvalidSocket, nullptr), 0);
-  for (int i = 0; i < 16; ++i)
-    ASSERT_EQ(watch(i), 1);
-  int failed = 0;
-  for (int skip = 0; skip < 10; ++skip) {
-    pelorin::FailAllocations(skip, 1);
-    int watched = watch(16);
-    pelorin::ResetAllocationFailures();
-    if (watched == 1) break;
-    ++failed;
-    EXPECT_EQ(pelorin::QueueWatcher().table.count, 16u);
-    EXPECT_EQ(pelorin::FindWatchEntry(names[16].get()), nullptr);
+  for (int i = 0; i < 25; ++i) {
+    if (i != 16 && i != 24) {
+      ASSERT_EQ(watch(i), 1);
+      continue;
+    }
+    int failed = 0;
+    for (int skip = 0; skip < 10; ++skip) {
+      pelorin::FailAllocations(skip, 1);
+      int watched = watch(i);
+      pelorin::ResetAllocationFailures();
+      if (watched == 1) break;
+      ++failed;
+      EXPECT_EQ(pelorin::QueueWatcher().table.count, static_cast<uint32_t>(i));
+      EXPECT_EQ(pelorin::FindWatchEntry(names[i].get()), nullptr);
+    }
+    EXPECT_EQ(failed, 2) << i;
   }
-  EXPECT_EQ(failed, 3);
-  EXPECT_EQ(pelorin::QueueWatcher().table.count, 17u);
+  EXPECT_EQ(pelorin::QueueWatcher().table.count, 25u);
   for (const pelorin::Utf16Text& name : names)
     EXPECT_EQ(Utf8(Kept(name.get()).printerName), Utf8(name.get()));
 }
