@@ -15,7 +15,7 @@ bool LoadList(SpoolDirState* state) {
   if (ListIsFresh(*state)) return true;
   std::vector<std::string> names = ListPrinterFiles(state->dir);
   for (KnownFile* file : state->list)
-    file->listAt = 0;
+    file->set_listAt(0);
   state->list.clear();
   state->listReadAt = 0;
   std::vector<KnownFile*> list;
@@ -27,12 +27,12 @@ bool LoadList(SpoolDirState* state) {
       if (file == nullptr || !state->files.Insert(file)) {
         if (file != nullptr) KnownFile::Delete(file);
         for (KnownFile* listed : list)
-          listed->listAt = 0;
+          listed->set_listAt(0);
         return false;
       }
     }
     list.push_back(file);
-    file->listAt = static_cast<uint32_t>(list.size());
+    file->set_listAt(static_cast<uint32_t>(list.size()));
   }
   state->list = std::move(list);
   state->listReadAt = state->seesAll && !state->blind.load() ? state->changes : 0;

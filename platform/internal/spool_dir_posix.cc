@@ -141,8 +141,6 @@ bool ReadPrinterFile(const std::string& path, PrinterEntry* printer) {
   return true;
 }
 
-constexpr std::string_view kPrinterFileEnd = ".printer";
-
 bool IsPrinterFileName(const std::string& name) {
   return name.size() > kPrinterFileEnd.size() && name.ends_with(kPrinterFileEnd);
 }

@@ -33,6 +33,8 @@ std::vector<PrinterEntry> ReadPrinters(const std::string& dir);
 // The names of dir's printer files in spooler order.
 std::vector<std::string> ListPrinterFiles(const std::string& dir);
 
+inline constexpr std::string_view kPrinterFileEnd = ".printer";
+
 // A name of a printer file (NAME.printer), not a writer's temporary file.
 bool IsPrinterFileName(const std::string& name);
 // The printer's own file name, NAME.printer.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -148,13 +149,13 @@ void Apply(SpoolDirState* state, const Batch& batch) {
   uint64_t now = ++state->changes;
   if (batch.everything) {
     state->everythingChangedAt = now;
-    state->files.ForEach([](KnownFile* file) { file->fresh = false; });
+    state->files.ForEach([](KnownFile* file) { file->set_fresh(false); });
   }
   if (batch.list) state->listChangedAt = now;
   if (batch.rewatch) WatchPrintersDir(state);
   // A file not known yet is read when it is first looked up.
   for (const std::string& file : batch.changed) {
-    if (KnownFile* known = state->files.Find(file)) known->fresh = false;
+    if (KnownFile* known = state->files.Find(file)) known->set_fresh(false);
   }
   SignalChanges(state, batch);
 }
@@ -303,7 +304,7 @@ void TakeInChanges(SpoolDirState* state) {
 
 KnownFile* LoadFile(SpoolDirState* state, const std::string& fileName) {
   KnownFile* file = state->files.Find(fileName);
-  if (file != nullptr && file->fresh) return file;
+  if (file != nullptr && file->fresh()) return file;
   if (file == nullptr) {
     file = KnownFile::New(fileName);
     if (file == nullptr) return nullptr;
@@ -319,39 +320,47 @@ KnownFile* LoadFile(SpoolDirState* state, const std::string& fileName) {
   bool named = ReadPrinterFile(path, &record);
   KnownFile* read = file->Holding(named ? &record : nullptr);
   if (read == nullptr) {
-    file->fresh = false;  // what it holds is no longer known
+    file->set_fresh(false);  // what it holds is no longer known
     return nullptr;
   }
-  read->fresh = stable;
+  read->set_fresh(stable);
   state->files.Replace(read);
-  if (read->listAt != 0) state->list[read->listAt - 1] = read;
+  if (read->listAt() != 0) state->list[read->listAt() - 1] = read;
   KnownFile::Delete(file);
   return read;
 }
 
+size_t KnownFile::TextsAt() {
+  return offsetof(KnownFile, flags_) + sizeof flags_;
+}
+
 KnownFile* KnownFile::Make(std::string_view fileName, const PrinterEntry* printer) {
+  bool own = printer != nullptr && PrinterFileName(printer->name) == fileName;
   size_t texts = fileName.size();
-  if (printer != nullptr) texts += printer->name.size() + printer->driver.size() + printer->port.size();
-  void* block = ::operator new(sizeof(KnownFile) + texts, std::nothrow);
+  if (printer != nullptr) {
+    texts += (own ? 0 : printer->name.size()) + printer->driver.size() + printer->port.size();
+  }
+  void* block = ::operator new(std::max(sizeof(KnownFile), TextsAt() + texts), std::nothrow);
   if (block == nullptr) return nullptr;
   auto* file = new (block) KnownFile;
-  char* at = reinterpret_cast<char*>(file + 1);
+  char* at = reinterpret_cast<char*>(file) + TextsAt();
   file->fileNameSize_ = static_cast<uint32_t>(fileName.size());
   at += fileName.copy(at, fileName.size());
   if (printer == nullptr) return file;
-  file->named_ = true;
-  file->driverAt_ = static_cast<uint32_t>(printer->name.size());
+  file->driverAt_ = own ? 0 : static_cast<uint32_t>(printer->name.size());
   file->portAt_ = file->driverAt_ + static_cast<uint32_t>(printer->driver.size());
   file->end_ = file->portAt_ + static_cast<uint32_t>(printer->port.size());
-  at += printer->name.copy(at, printer->name.size());
+  if (!own) at += printer->name.copy(at, printer->name.size());
   at += printer->driver.copy(at, printer->driver.size());
   printer->port.copy(at, printer->port.size());
   file->attributes_ = printer->attributes;
   file->status_ = printer->status;
   file->jobs_ = printer->jobs;
-  file->openFails_ = printer->openFails;
-  file->getPrinterFails_ = printer->getPrinterFails;
-  file->notifyFails_ = printer->notifyFails;
+  file->Set(kNamed, true);
+  file->Set(kOwnName, own);
+  file->Set(kOpenFails, printer->openFails);
+  file->Set(kGetPrinterFails, printer->getPrinterFails);
+  file->Set(kNotifyFails, printer->notifyFails);
   return file;
 }
 
@@ -362,7 +371,7 @@ KnownFile* KnownFile::New(std::string_view fileName) {
 KnownFile* KnownFile::Holding(const PrinterEntry* printer) const {
   KnownFile* file = Make(FileName(), printer);
   if (file == nullptr) return nullptr;
-  file->listAt = listAt;
+  file->listAt_ = listAt_;
   return file;
 }
 
@@ -371,19 +380,24 @@ void KnownFile::Delete(KnownFile* file) {
   ::operator delete(file);
 }
 
+std::string_view KnownFile::Name() const {
+  if (Has(kOwnName)) return FileName().substr(0, fileNameSize_ - kPrinterFileEnd.size());
+  return {Texts() + fileNameSize_, driverAt_};
+}
+
 PrinterEntry KnownFile::Entry(std::string path) const {
   PrinterEntry entry;
-  const char* name = Texts() + fileNameSize_;
-  entry.name.assign(name, driverAt_);
-  entry.driver.assign(name + driverAt_, portAt_ - driverAt_);
-  entry.port.assign(name + portAt_, end_ - portAt_);
+  const char* texts = Texts() + fileNameSize_;
+  entry.name = Name();
+  entry.driver.assign(texts + driverAt_, portAt_ - driverAt_);
+  entry.port.assign(texts + portAt_, end_ - portAt_);
   entry.attributes = attributes_;
   entry.status = status_;
   entry.jobs = jobs_;
   entry.path = std::move(path);
-  entry.openFails = openFails_;
-  entry.getPrinterFails = getPrinterFails_;
-  entry.notifyFails = notifyFails_;
+  entry.openFails = Has(kOpenFails);
+  entry.getPrinterFails = Has(kGetPrinterFails);
+  entry.notifyFails = Has(kNotifyFails);
   return entry;
 }
 

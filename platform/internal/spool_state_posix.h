@@ -39,37 +39,47 @@ class KnownFile {
   static void Delete(KnownFile* file);
 
   std::string_view FileName() const { return {Texts(), fileNameSize_}; }
-  bool named() const { return named_; }  // it held a printer (the read succeeded)
-  std::string_view Name() const { return {Texts() + fileNameSize_, driverAt_}; }
+  bool named() const { return Has(kNamed); }  // it held a printer (the read succeeded)
+  std::string_view Name() const;
   // The printer with the path of its file.
   PrinterEntry Entry(std::string path) const;
 
-  uint32_t listAt = 0;  // its place in the directory's list, from 1; 0 when not listed
+  // Read since its last change, and from a file whose changes the watch sees.
+  bool fresh() const { return Has(kFresh); }
+  void set_fresh(bool fresh) { Set(kFresh, fresh); }
+  // Its place in the directory's list, from 1; 0 when not listed.
+  uint32_t listAt() const { return listAt_; }
+  void set_listAt(uint32_t at) { listAt_ = at; }
 
  private:
+  enum Flag : uint8_t {
+    kNamed = 1,
+    kOwnName = 2,  // the file is NAME.printer, and the name is not stored
+    kFresh = 4,
+    kOpenFails = 8,
+    kGetPrinterFails = 16,
+    kNotifyFails = 32,
+  };
+
   KnownFile() = default;
   static KnownFile* Make(std::string_view fileName, const PrinterEntry* printer);
-  // The file name, then the printer's name, driver and port.
-  const char* Texts() const { return reinterpret_cast<const char*>(this + 1); }
+  bool Has(Flag flag) const { return (flags_ & flag) != 0; }
+  void Set(Flag flag, bool on) { flags_ = on ? flags_ | flag : flags_ & ~flag; }
+  // Right after the last member: the file name, then the printer's name
+  // (unless it is the file's own), driver and port.
+  static size_t TextsAt();
+  const char* Texts() const { return reinterpret_cast<const char*>(this) + TextsAt(); }
 
+  uint32_t listAt_ = 0;
   uint32_t fileNameSize_ = 0;
-  // Offsets from the printer's name.
+  // Offsets from the end of the file name.
   uint32_t driverAt_ = 0;
   uint32_t portAt_ = 0;
   uint32_t end_ = 0;
   uint32_t attributes_ = 0;
   uint32_t status_ = 0;
   uint32_t jobs_ = 0;
-  bool named_ = false;
-
- public:
-  // Read since its last change, and from a file whose changes the watch sees.
-  bool fresh = false;
-
- private:
-  bool openFails_ = false;
-  bool getPrinterFails_ = false;
-  bool notifyFails_ = false;
+  uint8_t flags_ = 0;
 };
 
 inline std::string_view KnownFileName(const KnownFile* file) {
