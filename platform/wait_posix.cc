@@ -85,12 +85,18 @@ void Append(PreparedHandles* handles, HandleObject* object) {
   if (std::find(handles->groups.begin(), handles->groups.end(), group) == handles->groups.end()) {
     handles->groups.push_back(group);
   }
+  ReadySource* source = object->ops->source != nullptr ? object->ops->source(object) : nullptr;
+  if (source != nullptr &&
+      std::find(handles->sources.begin(), handles->sources.end(), source) ==
+          handles->sources.end()) {
+    handles->sources.push_back(source);
+  }
   AddMember(handles, index);
 }
 
 // One wait: the indices polled (those at or above first with a descriptor), and
-// the descriptors: theirs, the waiter's own, and last the events directory's
-// guard, which any wait serves.
+// the descriptors: theirs, the members' sources, the waiter's own, and last the
+// events directory's guard, which any wait serves.
 struct WaitRound {
   const PreparedHandles& handles;
   uint32_t first;
@@ -109,6 +115,8 @@ void FillDescriptors(WaitRound* round) {
     object->ops->pollTarget(object, &fd.fd, &fd.events);
     round->fds.push_back(fd);
   }
+  for (ReadySource* source : round->handles.sources)
+    round->fds.push_back({source->fd, POLLIN, 0});
   if (round->waiterFd >= 0) round->fds.push_back({round->waiterFd, POLLIN, 0});
   round->fds.push_back({GuardDescriptor(), POLLIN, 0});
 }
@@ -202,6 +210,9 @@ uint32_t WaitWithGroups(WaitRound* round, uint32_t* index) {
     AddWaiter(group, round->waiterFd);
   for (;;) {
     ClearWaiterFd(round->waiterFd);
+    // What the sources hold sets members before the sets are read.
+    for (ReadySource* source : round->handles.sources)
+      source->pump(source);
     FillDescriptors(round);
     if (!Poll(round, 0)) return kWaitFailed;
     uint32_t result = TakeLowest(*round, index);
@@ -221,10 +232,12 @@ bool PrepareHandle(PreparedHandles* handles, Waitable handle) {
   size_t count = handles->objects.size();
   size_t polled = handles->withDescriptor.size();
   size_t groups = handles->groups.size();
+  size_t sources = handles->sources.size();
   if (WithoutThrowing([&] { Append(handles, object); })) return true;
   handles->objects.resize(count);
   handles->withDescriptor.resize(polled);
   handles->groups.resize(groups);
+  handles->sources.resize(sources);
   return false;
 }
 

@@ -109,11 +109,11 @@ void AddRow(Report* report, const std::string& id, const std::string& label, Spr
 // it, pairing runs of the same repetition: what one more printer costs, with the
 // same code run in both (a run of one printer or none runs less of it, and the
 // one-printer run has had alerts, whose memory a client may keep).
-Spread PssPerPrinter(const Runs& most, const Runs& fewer, int printers) {
+Spread PerPrinter(const Runs& most, const Runs& fewer, int printers, long RunFigures::*kb) {
   std::vector<double> values;
   for (size_t r = 0; r < most.size() && r < fewer.size(); ++r) {
-    if (!most[r].ok || !fewer[r].ok) continue;
-    values.push_back(static_cast<double>(most[r].pssKb - fewer[r].pssKb) * 1024.0 / 1000.0 /
+    if (!most[r].ok || !fewer[r].ok || most[r].*kb < 0 || fewer[r].*kb < 0) continue;
+    values.push_back(static_cast<double>(most[r].*kb - fewer[r].*kb) * 1024.0 / 1000.0 /
                      printers);
   }
   return Summarize(values);
@@ -177,10 +177,15 @@ void AddMostPrinterRows(const Plan& plan, const Collected& c, Report* report) {
          Over(p, fds), Over(b, fds));
   size_t before = plan.counts.size() - 2;
   int fewer = plan.counts[before].printers;
-  AddRow(report, "pss_per_printer",
-         "memory (PSS) per printer, " + Printers(fewer) + " to " + std::to_string(most) + " (KB)",
-         PssPerPrinter(p, c.project[before], most - fewer),
-         PssPerPrinter(b, c.baseline[before], most - fewer));
+  std::string range = Printers(fewer) + " to " + std::to_string(most) + " (KB)";
+  AddRow(report, "pss_per_printer", "memory (PSS) per printer, " + range,
+         PerPrinter(p, c.project[before], most - fewer, &RunFigures::pssKb),
+         PerPrinter(b, c.baseline[before], most - fewer, &RunFigures::pssKb));
+  // Without the pages of files mapped (the programs and their libraries), whose
+  // share moves with whatever else maps them at the time.
+  AddRow(report, "anon_pss_per_printer", "memory (PSS of anonymous pages) per printer, " + range,
+         PerPrinter(p, c.project[before], most - fewer, &RunFigures::anonPssKb),
+         PerPrinter(b, c.baseline[before], most - fewer, &RunFigures::anonPssKb));
 }
 
 void AddLauncherRows(const Collected& c, Report* report) {

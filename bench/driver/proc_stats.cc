@@ -58,11 +58,11 @@ int OpenDescriptors(int pid) {
   return error ? -1 : count;
 }
 
-long PssKb(int pid) {
+long RollupKb(int pid, const std::string& field) {
   std::ifstream in(ProcDir(pid) + "/smaps_rollup");
   for (std::string key; in >> key;) {
     long kb = 0;
-    if (key == "Pss:" && in >> kb) return kb;
+    if (key == field + ":" && in >> kb) return kb;
     in.ignore(1 << 20, '\n');
   }
   return -1;

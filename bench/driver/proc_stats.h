@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace bench {
 
@@ -11,7 +12,7 @@ uint64_t CpuNs(int pid);
 // CpuNs once no thread has run for quietMs, or when limitMs ran out.
 uint64_t SettledCpuNs(int pid, uint32_t quietMs = 10, uint32_t limitMs = 10000);
 int OpenDescriptors(int pid);
-// Pss of smaps_rollup, in KiB; -1 when it cannot be read.
-long PssKb(int pid);
+// A field of smaps_rollup ("Pss", "Pss_Anon"), in KiB; -1 when it cannot be read.
+long RollupKb(int pid, const std::string& field);
 
 }  // namespace bench

@@ -210,7 +210,8 @@ RunFigures RunOnce(Side side, const RunPlan& plan, const Setup& setup, const std
   if (StartAndOpen(run, side, plan, setup) && MeasureChanges(run, plan) &&
       MeasureAlerts(run, plan) && MeasureAlertsAtOnce(run, plan)) {
     run.figures.descriptors = OpenDescriptors(run.pid);
-    run.figures.pssKb = PssKb(run.pid);
+    run.figures.pssKb = RollupKb(run.pid, "Pss");
+    run.figures.anonPssKb = RollupKb(run.pid, "Pss_Anon");
     run.figures.ok = Quit(run);
   }
   return run.figures;

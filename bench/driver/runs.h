@@ -34,6 +34,7 @@ struct RunFigures {
   double alertsToCloseMs = 0;            // the alerts sent to the client's close
   int descriptors = 0;
   long pssKb = 0;
+  long anonPssKb = 0;  // the part of anonymous pages: the heap, stacks, and the like
 };
 
 struct Setup {

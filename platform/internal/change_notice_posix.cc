@@ -33,6 +33,11 @@ ReadyGroup* NoticeGroup(HandleObject*) {
   return &notices;
 }
 
+plat::posix::ReadySource* NoticeSourceOf(HandleObject* object) {
+  NoticeSource* source = Of(object)->source;
+  return source != nullptr ? source->ready : nullptr;
+}
+
 void NoticeDestroy(HandleObject* object) {
   auto* notice = reinterpret_cast<ChangeNotice*>(object);
   if (notice->source != nullptr) notice->source->detach(notice->source, notice);
@@ -40,7 +45,8 @@ void NoticeDestroy(HandleObject* object) {
   DiscardChangeNotice(notice);
 }
 
-const HandleOps kNoticeOps = {NoticePollTarget, NoticeTake, NoticeDestroy, NoticeGroup};
+const HandleOps kNoticeOps = {NoticePollTarget, NoticeTake, NoticeDestroy, NoticeGroup,
+                               NoticeSourceOf};
 
 ChangeNotice* AsNotice(ChangeNotification handle) {
   return plat::posix::ObjectOfKind<ChangeNotice>(handle, &kNoticeOps);
@@ -80,6 +86,8 @@ bool RearmChangeNotice(ChangeNotification handle, uint32_t* changeBits) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
+  // The changes made before now count as before the re-arming.
+  if (plat::posix::ReadySource* source = NoticeSourceOf(&notice->base)) source->pump(source);
   bool signalled = plat::posix::ClearMember(&notices, &notice->base, &notice->signalled);
   if (changeBits != nullptr) *changeBits = signalled ? notice->filter : 0;
   return true;

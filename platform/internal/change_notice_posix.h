@@ -27,6 +27,9 @@ struct NoticeSource {
   explicit NoticeSource(Detach detach) : detach(detach) {}
   // Takes the notice off the source; called before the notice goes.
   const Detach detach;
+  // What waits read for the source's changes; null for a source with a thread
+  // of its own.
+  plat::posix::ReadySource* ready = nullptr;
 };
 
 // Allocated with its printer name after it, as thousands of printers each have one.

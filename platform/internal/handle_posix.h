@@ -11,6 +11,7 @@ namespace plat::posix {
 
 struct HandleObject;
 struct ReadyGroup;
+struct ReadySource;
 
 struct HandleOps {
   // The descriptor a wait polls and the poll events that mean "signalled". A
@@ -26,6 +27,8 @@ struct HandleOps {
   // their own (platform/internal/ready_group_posix.h): the group that wakes their
   // waiters. Their pollTarget gives no descriptor and take reads the flag.
   ReadyGroup* (*group)(HandleObject* object) = nullptr;
+  // For group members whose flags a source sets when it is read; else null.
+  ReadySource* (*source)(HandleObject* object) = nullptr;
 };
 
 struct HandleObject {

@@ -15,6 +15,15 @@ namespace plat::posix {
 
 struct HandleObject;
 
+// What sets members of a group when it is read: a descriptor that is readable
+// while there is something to read, and the reading. A wait on its members polls
+// the descriptor and reads the source itself, so no thread of the source's own
+// need watch it, and the source is read before any member is looked at.
+struct ReadySource {
+  int fd = -1;
+  void (*pump)(ReadySource* source) = nullptr;
+};
+
 struct ReadyGroup {
   std::mutex lock;
   std::vector<int> waiters;               // eventfds of the threads waiting on members

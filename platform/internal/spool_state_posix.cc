@@ -2,8 +2,6 @@
 
 #include "platform/internal/change_notice_posix.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -46,7 +44,7 @@ struct Registry {
   std::unordered_map<std::string, SpoolDirState*> states;
   SpoolDirState* kept = nullptr;
 };
-// Never destroyed: reader threads may still run while the program ends.
+// Never destroyed: other threads may still call in while the program ends.
 Registry& registry = *new Registry;
 
 bool SeesEveryChange(const std::string& dir) {
@@ -160,31 +158,10 @@ void Apply(SpoolDirState* state, const Batch& batch) {
   SignalChanges(state, batch);
 }
 
-void* ReaderThread(void* argument) {
-  auto* state = static_cast<SpoolDirState*>(argument);
-  pollfd fds[2] = {{state->inotifyFd, POLLIN, 0}, {state->stopFd, POLLIN, 0}};
-  for (;;) {
-    fds[0].revents = fds[1].revents = 0;
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return nullptr;
-    }
-    if (fds[1].revents != 0) return nullptr;
-    std::lock_guard<std::mutex> hold(state->lock);
-    TakeInChanges(state);
-  }
-}
-
 // Keeps errno, which tells why a watch could not be made.
 void DestroyState(SpoolDirState* state) {
   int error = errno;
-  if (state->readerStarted) {
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(state->stopFd, &one, sizeof one);
-    pthread_join(state->reader, nullptr);
-  }
   if (state->inotifyFd >= 0) close(state->inotifyFd);
-  if (state->stopFd >= 0) close(state->stopFd);
   state->files.ForEach(KnownFile::Delete);
   delete state;
   errno = error;
@@ -198,21 +175,16 @@ SpoolDirState* StartState(const std::string& dir) {
   }
   state->dir = dir;
   state->inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  state->stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  state->fd = state->inotifyFd;
   if (state->inotifyFd >= 0) {
     state->topWatch = inotify_add_watch(state->inotifyFd, dir.c_str(), kWatchMask | IN_ONLYDIR);
   }
-  if (state->stopFd < 0 || state->topWatch < 0) {
+  if (state->topWatch < 0) {
     DestroyState(state);
     return nullptr;
   }
   WatchPrintersDir(state);
   state->seesAll = SeesEveryChange(dir);
-  state->readerStarted = pthread_create(&state->reader, nullptr, ReaderThread, state) == 0;
-  if (!state->readerStarted) {
-    DestroyState(state);
-    return nullptr;
-  }
   return state;
 }
 
@@ -269,7 +241,7 @@ SpoolDirState* AcquireDirState(const std::string& dir) {
       }
     }
   }
-  // The reader takes the state's lock, so it is stopped outside the registry's.
+  // Destroyed outside the registry's lock, which it need not hold.
   int error = errno;
   for (SpoolDirState* old : dropped) {
     if (old != nullptr) DestroyState(old);
@@ -285,6 +257,12 @@ void ReleaseDirState(SpoolDirState* state) {
     dropped = Unreference(state);
   }
   if (dropped != nullptr) DestroyState(dropped);
+}
+
+void PumpSpoolChanges(plat::posix::ReadySource* source) {
+  auto* state = static_cast<SpoolDirState*>(source);
+  std::lock_guard<std::mutex> hold(state->lock);
+  TakeInChanges(state);
 }
 
 void TakeInChanges(SpoolDirState* state) {

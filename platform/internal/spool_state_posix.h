@@ -1,12 +1,10 @@
 // Internal to the POSIX spooler: the state of one watched spool directory, which
 // its notifications (spool_watch_posix.cc) and its cache (spool_cache_posix.cc)
 // share. One inotify instance watches the directory and its printers
-// directory; the changes it reports are read by the directory's reader thread,
-// or by any call that takes the lock first, so a call never acts on a state
-// older than the changes made before it.
+// directory; the changes it reports are read by the waits on the directory's
+// notifications and by every call, whichever takes the lock first, so a call
+// never acts on a state older than the changes made before it.
 #pragma once
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +17,7 @@
 
 #include "platform/internal/change_notice_posix.h"
 #include "platform/internal/name_index.h"
+#include "platform/internal/ready_group_posix.h"
 #include "platform/internal/spool_dir_posix.h"
 
 namespace plat::spool::posix {
@@ -90,16 +89,22 @@ inline std::string_view KnownFileName(const KnownFile* file) {
 // (spool_watch_posix.cc).
 void DetachSpoolNotice(NoticeSource* source, ChangeNotice* notice);
 
-struct SpoolDirState : NoticeSource {
-  SpoolDirState() : NoticeSource(DetachSpoolNotice) {}
+// With the state's lock taken: takes in the changes reported so far
+// (spool_state_posix.cc).
+void PumpSpoolChanges(plat::posix::ReadySource* source);
+
+// Its notifications are read by the waits on them: the inotify descriptor is
+// the readiness source, and no thread watches it.
+struct SpoolDirState : NoticeSource, plat::posix::ReadySource {
+  SpoolDirState() : NoticeSource(DetachSpoolNotice) {
+    ready = this;
+    pump = PumpSpoolChanges;
+  }
 
   std::string dir;
   int inotifyFd = -1;
-  int stopFd = -1;
   int topWatch = -1;
   int printersWatch = -1;
-  pthread_t reader{};
-  bool readerStarted = false;
   int references = 0;  // under the registry's lock
   // The directory itself went away or moved: no change is seen any more.
   std::atomic<bool> blind{false};

@@ -30,6 +30,7 @@ struct PreparedHandles {
   std::vector<HandleObject*> objects;    // by index
   std::vector<uint32_t> withDescriptor;  // ascending
   std::vector<ReadyGroup*> groups;
+  std::vector<ReadySource*> sources;  // of the members, each once
   MemberIndex members;
 };
 
