@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/internal/change_notice_posix.h"
@@ -28,16 +29,14 @@ namespace plat::spool {
 struct PrinterObject {
   // The spool directory's: the directory, one text for all printers opened in it.
   const std::string* dir;
-  // The name of the file in printers/ where it was last found, when that is no
-  // longer the one it was opened from.
-  std::unique_ptr<char[]> movedTo;
-  posix::SpoolerKind kind;
   uint32_t fileNameAt;  // 0: the file name is the name's own
+  posix::SpoolerKind kind;
+  // Last found in another file of printers/ than the one it was opened from.
+  bool moved;
 
   const char* Texts() const { return reinterpret_cast<const char*>(this + 1); }
   std::string Name() const { return Texts(); }
-  std::string FileName() const {
-    if (movedTo) return movedTo.get();
+  std::string OpenedFileName() const {
     return fileNameAt != 0 ? Texts() + fileNameAt : posix::PrinterFileName(Texts());
   }
 };
@@ -67,11 +66,52 @@ PrinterObject* NewPrinterObject(SpoolerKind kind, const std::string& dir, const 
   size_t texts = name.size() + 1 + (own ? 0 : fileName.size() + 1);
   void* block = ::operator new(sizeof(PrinterObject) + texts, std::nothrow);
   if (block == nullptr) return nullptr;
-  auto* printer = new (block) PrinterObject{KeptDir(dir), nullptr, kind,
-                                            own ? 0 : static_cast<uint32_t>(name.size() + 1)};
+  auto* printer = new (block)
+      PrinterObject{KeptDir(dir), own ? 0 : static_cast<uint32_t>(name.size() + 1), kind, false};
   char* next = CopyText(name, reinterpret_cast<char*>(printer + 1));
   if (!own) CopyText(fileName, next);
   return printer;
+}
+
+// The files of the printers that moved: rare, so kept aside rather than in
+// every open printer.
+struct MovedPrinters {
+  std::mutex lock;
+  std::unordered_map<const PrinterObject*, std::string> files;
+};
+MovedPrinters& moved = *new MovedPrinters;
+
+// The file in printers/ where the printer was last found.
+std::string FileNameOf(const PrinterObject& printer) {
+  if (printer.moved) {
+    std::lock_guard<std::mutex> hold(moved.lock);
+    auto found = moved.files.find(&printer);
+    if (found != moved.files.end()) return found->second;
+  }
+  return printer.OpenedFileName();
+}
+
+// Without memory for it, the printer's next read looks for it again.
+void Moved(PrinterObject* printer, std::string fileName) {
+  std::lock_guard<std::mutex> hold(moved.lock);
+  if (fileName == printer->OpenedFileName()) {
+    moved.files.erase(printer);
+    printer->moved = false;
+    return;
+  }
+  try {
+    moved.files[printer] = std::move(fileName);
+    printer->moved = true;
+  } catch (const std::bad_alloc&) {
+    moved.files.erase(printer);
+    printer->moved = false;
+  }
+}
+
+void Forget(PrinterObject* printer) {
+  if (!printer->moved) return;
+  std::lock_guard<std::mutex> hold(moved.lock);
+  moved.files.erase(printer);
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -326,15 +366,11 @@ bool RereadPrinter(PrinterObject* printer, PrinterEntry* file) {
   std::string name = printer->Name();
   if (printer->kind == SpoolerKind::kCups) return ReadCupsQueue(name, file);
   const std::string& dir = *printer->dir;
-  if (posix::CachedPrinterFile(dir, printer->FileName(), file) && file->name == name) {
-    return true;
-  }
+  std::string last = FileNameOf(*printer);
+  if (posix::CachedPrinterFile(dir, last, file) && file->name == name) return true;
   if (!FindPrinter(dir, name, file)) return false;
-  std::string moved = FileNameOf(file->path);
-  if (moved == printer->FileName()) return true;
-  // Without memory for it, the next read looks for the printer again.
-  printer->movedTo.reset(new (std::nothrow) char[moved.size() + 1]);
-  if (printer->movedTo) CopyText(moved, printer->movedTo.get());
+  std::string now = FileNameOf(file->path);
+  if (now != last) Moved(printer, std::move(now));
   return true;
 }
 
@@ -395,6 +431,7 @@ bool ClosePrinter(PrinterHandle printer) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
+  Forget(printer);
   printer->~PrinterObject();
   ::operator delete(printer);
   return true;

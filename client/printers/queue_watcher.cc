@@ -246,11 +246,25 @@ std::unique_ptr<char16_t[]> WideNames(const WatchEntry& entry) {
   return wide;
 }
 
+// With the watch lock held: the entry's UTF-16 names, made when missing; null
+// without memory.
+const char16_t* AnnouncedNames(const WatchEntry& entry) {
+  auto& names = watcher.announcedNames;
+  auto found = names.find(&entry);
+  if (found != names.end()) return found->second.get();
+  std::unique_ptr<char16_t[]> wide = WideNames(entry);
+  if (!wide) return nullptr;
+  try {
+    return names.emplace(&entry, std::move(wide)).first->second.get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 // With the watch lock held.
 QueueRecord RecordOf(WatchEntry& entry) {
-  if (!entry.wideNames) entry.wideNames = WideNames(entry);
   const char16_t* names[3] = {};
-  const char16_t* at = entry.wideNames.get();
+  const char16_t* at = AnnouncedNames(entry);
   for (int i = 0; at != nullptr && i < 3; ++i) {
     if ((entry.namesPresent >> i & 1) == 0) continue;
     names[i] = at;
@@ -266,9 +280,17 @@ QueueRecord WatchedRecord(WatchEntry& entry) {
   return RecordOf(entry);
 }
 
+WatchEntry::~WatchEntry() {
+  if (hasEvent) {
+    plat::ScopedEvent closing(printerEvent);
+  } else {
+    spool::ScopedChangeNotification closing(change);
+  }
+}
+
 plat::Waitable ChangeWaitable(const WatchEntry& entry) {
-  if (entry.change) return entry.change.get();
-  return entry.printerEvent.get();
+  if (entry.hasEvent) return entry.printerEvent;
+  return entry.change;
 }
 
 QueueWatcherState& QueueWatcher() {
@@ -384,8 +406,12 @@ int WatchPrinter(QueueRecord* record) {
   OwnedEntry entry = NewEntry(*record);
   if (!entry) return 0;
   entry->printer = std::move(printer);
-  entry->change = std::move(change);
-  entry->printerEvent = std::move(printerEvent);
+  entry->hasEvent = static_cast<bool>(printerEvent);
+  if (entry->hasEvent) {
+    entry->printerEvent = printerEvent.release();
+  } else {
+    entry->change = change.release();
+  }
   entry->state.store(EvaluatePrinterState(entry->printer.get()));
   {
     plat::LockGuard hold(watcher.watchLock);
@@ -425,7 +451,7 @@ int32_t EvaluatePrinterState(spool::PrinterHandle printer) {
 bool CheckSpoolerChange(WatchEntry* entry) {
   if (IsNtPlatform()) {
     uint32_t bits = 0;
-    spool::NextChangeNotification(entry->change.get(), &bits);
+    spool::NextChangeNotification(entry->change, &bits);
   }
   int32_t before = entry->state.load();
   int32_t now = EvaluatePrinterState(entry->printer.get());
@@ -474,6 +500,7 @@ void StopQueueWatcher() {
   for (uint32_t k = 0; k < table.count; ++k)
     EntryDeleter()(table.entries[k]);
   table = WatchTable{};
+  watcher.announcedNames.clear();
   watcher.announced = QueueRecord{};
   watcher.taken = QueueRecord{};
   watcher.queueChangeEvent = nullptr;

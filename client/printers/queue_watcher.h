@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "client/base/printer_records.h"
 #include "platform/handle.h"
@@ -19,20 +20,26 @@ namespace pelorin {
 // names after it in the same block. The names are kept in the client's UTF-8,
 // which gives every UTF-16 unit a sequence of its own and so converts back
 // exactly; they are made UTF-16 once, when a change of the printer is first
-// announced. Entries are allocated one by one and never move, so the watcher
+// announced, and kept by the watcher. Entries are allocated one by one and never move, so the watcher
 // thread may use an entry outside the lock once the count covers it.
 struct WatchEntry {
+  WatchEntry() = default;
+  WatchEntry(const WatchEntry&) = delete;
+  WatchEntry& operator=(const WatchEntry&) = delete;
+  ~WatchEntry();  // closes the change handle, then the printer
+
   plat::spool::ScopedPrinter printer;
-  // NT family: the spooler change notification; 9x family: the printer event.
-  // Declared after the printer, so they go before it.
-  plat::spool::ScopedChangeNotification change;
-  plat::ScopedEvent printerEvent;
-  // The names as UTF-16, the same way, under the watch lock; null until made.
-  std::unique_ptr<char16_t[]> wideNames;
+  // Owned. NT family: the spooler change notification; 9x family: the printer
+  // event (hasEvent).
+  union {
+    plat::ChangeNotification change = nullptr;
+    plat::Event printerEvent;
+  };
   std::atomic<int32_t> state{kQueueIdle};  // written by the watcher thread only
   // Bit i: the record had its name i (printer, driver, port). After the entry
   // come the names it had, in that order, each zero-terminated.
   uint8_t namesPresent = 0;
+  bool hasEvent = false;
 };
 
 // The watched printers in registration order, grown under the watch lock by the
@@ -79,6 +86,9 @@ struct QueueWatcherState {
   QueueRecord announced;
   QueueRecord taken;
   WatchTable table;
+  // The UTF-16 names of the entries whose changes were announced, for the
+  // records handed out, which keep them until StopQueueWatcher.
+  std::unordered_map<const WatchEntry*, std::unique_ptr<char16_t[]>> announcedNames;
 };
 
 QueueWatcherState& QueueWatcher();

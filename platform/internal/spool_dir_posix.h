@@ -9,6 +9,7 @@
 // knobs open=fail, getprinter=fail, notify=fail. Unknown keys are ignored.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@
 
 namespace plat::spool::posix {
 
-enum class SpoolerKind { kNone, kDirectory, kCups };
+enum class SpoolerKind : uint8_t { kNone, kDirectory, kCups };
 
 // The spooler in use, from the test override, else PELORIN_SPOOLER: "dir:PATH"
 // the spool directory PATH (given in *dir), "cups", empty or unset the system's
