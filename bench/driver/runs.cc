@@ -39,9 +39,14 @@ std::vector<std::string> Environment(Side side, const World& w) {
   return env;
 }
 
-// A batch of ALERT SHOW messages whose ShortDescription has valueSize bytes,
-// about totalBytes in all, and after them a command no client knows: the client
-// ends the connection on it, and so tells that it has read the whole batch.
+// A ShortDescription of valueSize bytes.
+std::string AlertValue(size_t valueSize) {
+  std::string value(valueSize, 'x');
+  for (size_t i = 0; i < valueSize; ++i)
+    value[i] = static_cast<char>('a' + i % 26);
+  return value;
+}
+
 std::string AlertShow(int id, const std::string& value) {
   return "ALERT SHOW\r\nId=" + std::to_string(id) +
          "\r\nSeverity=WARNING\r\nNotifyBy=POP-UP\r\nPrinterName=P0001\r\n"
@@ -49,10 +54,11 @@ std::string AlertShow(int id, const std::string& value) {
          value + "\r\n\r\n";
 }
 
+// A batch of ALERT SHOW messages whose ShortDescription has valueSize bytes,
+// about totalBytes in all, and after them a command no client knows: the client
+// ends the connection on it, and so tells that it has read the whole batch.
 std::string AlertBatch(size_t valueSize, size_t totalBytes) {
-  std::string value(valueSize, 'x');
-  for (size_t i = 0; i < valueSize; ++i)
-    value[i] = static_cast<char>('a' + i % 26);
+  std::string value = AlertValue(valueSize);
   std::string batch;
   for (int id = 1; batch.size() < totalBytes; ++id)
     batch += AlertShow(id, value);
@@ -150,6 +156,12 @@ bool Reconnect(Run& run) {
 
 bool MeasureAlerts(Run& run, const RunPlan& plan) {
   for (size_t size : plan.alertSizes) {
+    // One alert of the size first, as the changes have one: after a pass over
+    // the printers the client's first block of a size takes its memory in fresh
+    // pages, once for the connection.
+    if (!scenario::SendBytes(run.connection, AlertShow(0, AlertValue(size)))) {
+      return run.Fail("ALERT not sent");
+    }
     std::string batch = AlertBatch(size, plan.alertBytes);
     uint64_t before = SettledCpuNs(run.pid, 20, kSettleLimitMs);
     if (!scenario::SendBytes(run.connection, batch)) return run.Fail("ALERT batch not sent");

@@ -11,6 +11,7 @@
 #include "client/app/shutdown_watcher.h"
 #include "client/app/wait_set.h"
 #include "client/app/printer_reports.h"
+#include "client/app/receive_ahead.h"
 #include "client/app/commands.h"
 #include "client/protocol/framing.h"
 #include "client/protocol/senders.h"
@@ -187,11 +188,16 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
 int ServeConnection(Socket socket) {
   char lineBuffer[kLineBufferSize];
   int r = 0;
+  ForgetReceivedAhead();
   while (!State().stopRequested && r >= 0) {
-    r = WaitForEvents(socket, plat::kInfinite);
-    if (r <= 0) break;
+    // Bytes already received need no wait for the socket.
+    if (!HasReceivedAhead(socket)) {
+      r = WaitForEvents(socket, plat::kInfinite);
+      if (r <= 0) break;
+    }
     r = RecvCommands(socket, lineBuffer, kLineBufferSize, 0);
   }
+  ForgetReceivedAhead();
   CloseConnection(socket, false);
   return r < 0 ? -r : 0;
 }

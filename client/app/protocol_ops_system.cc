@@ -1,4 +1,5 @@
 #include "client/app/event_loop.h"
+#include "client/app/receive_ahead.h"
 #include "client/base/settings.h"
 #include "client/protocol/protocol_ops.h"
 #include "client/protocol/senders.h"
@@ -23,7 +24,7 @@ uint32_t ReadMessageTimeout() {
 
 ProtocolOps SystemProtocolOps() {
   return ProtocolOps{
-      &plat::net::RecvNoWait, &plat::net::LastError, &WaitForEvents, &plat::GetTickCount,
+      &RecvAhead,     &plat::net::LastError, &WaitForEvents, &plat::GetTickCount,
       &ReadMaxBlock,          &ReadMessageTimeout,   &SendGetIcon};
 }
 

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "client/base/allocation.h"
 #include "platform/utf.h"
 
@@ -14,16 +18,21 @@ bool IsContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// The number of ASCII bytes at the start of the n bytes, eight at a time.
-size_t AsciiRun(const unsigned char* bytes, size_t n) {
+// Widens the ASCII bytes at the start of the n bytes into out, sixteen at a time
+// where the processor has the vector moves for it; gives how many.
+size_t WidenAscii(const unsigned char* bytes, size_t n, char16_t* out) {
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    if ((word & 0x8080808080808080ull) != 0) break;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(chunk) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
   }
-  while (i < n && bytes[i] < 0x80)
-    ++i;
+#endif
+  for (; i < n && bytes[i] < 0x80; ++i)
+    out[i] = bytes[i];
   return i;
 }
 
@@ -69,10 +78,8 @@ int DecodeUtf8(const char* bytes, size_t count, char16_t* out, size_t room, size
       result = kDecodeNoRoom;
       break;
     }
-    // A run of ASCII, most texts whole, widens in one plain loop.
-    size_t run = AsciiRun(in + pos, std::min(count - pos, room - units));
-    for (size_t i = 0; i < run; ++i)
-      out[units + i] = in[pos + i];
+    // A run of ASCII, most texts whole, widens as it is found.
+    size_t run = WidenAscii(in + pos, std::min(count - pos, room - units), out + units);
     pos += run;
     units += run;
     if (run != 0) continue;

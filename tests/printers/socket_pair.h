@@ -36,6 +36,7 @@ class SocketPair {
 
   bool ok() const { return server_ != plat::net::kInvalidSocket; }
   plat::net::Socket client() const { return client_; }
+  plat::net::Socket server() const { return server_; }
 
   // Everything sent on the client side so far: its sending side is shut down and
   // the server side read to the end (each read waits at most 5 s).
