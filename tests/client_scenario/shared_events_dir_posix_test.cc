@@ -34,6 +34,18 @@ void ExpectSuspend(Connection& c) {
   EXPECT_EQ(m.raw, "APM SUSPEND\r\n\r\n");
 }
 
+// Removes the events directory while a client may be making its files there
+// again: a removal that meets a file made meanwhile is tried again, a bounded
+// number of times.
+void RemoveEventsDir(const std::string& dir) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    if (!error) return;
+  }
+  FAIL() << "the events directory could not be removed";
+}
+
 void ExpectNothing(Connection& c) {
   Message m;
   EXPECT_FALSE(ReadMessage(c, &m, kQuietMs)) << m.raw;
@@ -89,7 +101,7 @@ TEST_F(SharedEventsDir, ARemovedEventsDirectoryIsMadeAgainForTheInstanceExchange
   Connection c1;
   Connect(&c1);
   ASSERT_TRUE(WaitForOwnWindow(first)) << Output(first);
-  std::filesystem::remove_all(world.eventsDir);
+  RemoveEventsDir(world.eventsDir);
   ASSERT_TRUE(pt::WaitForWindow(kWindowClass, kWaitMs)) << "the window did not come back";
   EXPECT_EQ(SendToWindowOf(first, kPowerBroadcast, kApmSuspend), 0);
   ExpectSuspend(c1);
@@ -102,7 +114,7 @@ TEST_F(SharedEventsDir, ARemovedEventsDirectoryIsMadeAgainForTheInstanceExchange
 
   // Once the running client has made the directory again (its window answers
   // there), the quit option finds it.
-  std::filesystem::remove_all(world.eventsDir);
+  RemoveEventsDir(world.eventsDir);
   ASSERT_TRUE(pt::WaitForWindow(kWindowClass, kWaitMs)) << "the window did not come back";
   EXPECT_EQ(SendToWindowOf(second, kPowerBroadcast, kApmSuspend), 0);
   ExpectSuspend(c2);
