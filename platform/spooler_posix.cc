@@ -82,7 +82,7 @@ struct MovedPrinters {
 MovedPrinters& moved = *new MovedPrinters;
 
 // The file in printers/ where the printer was last found.
-std::string FileNameOf(const PrinterObject& printer) {
+std::string LastFileOf(const PrinterObject& printer) {
   if (printer.moved) {
     std::lock_guard<std::mutex> hold(moved.lock);
     auto found = moved.files.find(&printer);
@@ -366,7 +366,7 @@ bool RereadPrinter(PrinterObject* printer, PrinterEntry* file) {
   std::string name = printer->Name();
   if (printer->kind == SpoolerKind::kCups) return ReadCupsQueue(name, file);
   const std::string& dir = *printer->dir;
-  std::string last = FileNameOf(*printer);
+  std::string last = LastFileOf(*printer);
   if (posix::CachedPrinterFile(dir, last, file) && file->name == name) return true;
   if (!FindPrinter(dir, name, file)) return false;
   std::string now = FileNameOf(file->path);
@@ -465,7 +465,8 @@ ChangeNotification FirstChangeNotification(PrinterHandle printer, uint32_t filte
     SetLastError(kErrorInvalidHandle);
     return kInvalidHandle<ChangeNotification>;
   }
-  if (printer->kind == SpoolerKind::kCups) return cups::NewQueueNotification(printer->Name(), filter);
+  if (printer->kind == SpoolerKind::kCups)
+    return cups::NewQueueNotification(printer->Name(), filter);
   PrinterEntry file;
   if (!RereadPrinter(printer, &file)) return kInvalidHandle<ChangeNotification>;
   if (file.notifyFails) {

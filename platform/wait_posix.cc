@@ -73,6 +73,11 @@ void AddMember(PreparedHandles* handles, uint32_t index) {
   ++members.count;
 }
 
+template <class T>
+void AddOnce(std::vector<T*>* list, T* item) {
+  if (std::find(list->begin(), list->end(), item) == list->end()) list->push_back(item);
+}
+
 // Each step adds to one vector, or throws bad_alloc with that vector as it was.
 void Append(PreparedHandles* handles, HandleObject* object) {
   auto index = static_cast<uint32_t>(handles->objects.size());
@@ -82,15 +87,9 @@ void Append(PreparedHandles* handles, HandleObject* object) {
     handles->withDescriptor.push_back(index);
     return;
   }
-  if (std::find(handles->groups.begin(), handles->groups.end(), group) == handles->groups.end()) {
-    handles->groups.push_back(group);
-  }
+  AddOnce(&handles->groups, group);
   ReadySource* source = object->ops->source != nullptr ? object->ops->source(object) : nullptr;
-  if (source != nullptr &&
-      std::find(handles->sources.begin(), handles->sources.end(), source) ==
-          handles->sources.end()) {
-    handles->sources.push_back(source);
-  }
+  if (source != nullptr) AddOnce(&handles->sources, source);
   AddMember(handles, index);
 }
 

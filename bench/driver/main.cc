@@ -113,8 +113,7 @@ Spread PerPrinter(const Runs& most, const Runs& fewer, int printers, long RunFig
   std::vector<double> values;
   for (size_t r = 0; r < most.size() && r < fewer.size(); ++r) {
     if (!most[r].ok || !fewer[r].ok || most[r].*kb < 0 || fewer[r].*kb < 0) continue;
-    values.push_back(static_cast<double>(most[r].*kb - fewer[r].*kb) * 1024.0 / 1000.0 /
-                     printers);
+    values.push_back(static_cast<double>(most[r].*kb - fewer[r].*kb) * 1024.0 / 1000.0 / printers);
   }
   return Summarize(values);
 }

@@ -188,7 +188,6 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
 int ServeConnection(Socket socket) {
   char lineBuffer[kLineBufferSize];
   int r = 0;
-  ForgetReceivedAhead();
   while (!State().stopRequested && r >= 0) {
     // Bytes already received need no wait for the socket.
     if (!HasReceivedAhead(socket)) {

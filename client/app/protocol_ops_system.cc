@@ -23,9 +23,8 @@ uint32_t ReadMessageTimeout() {
 }  // namespace
 
 ProtocolOps SystemProtocolOps() {
-  return ProtocolOps{
-      &RecvAhead,     &plat::net::LastError, &WaitForEvents, &plat::GetTickCount,
-      &ReadMaxBlock,          &ReadMessageTimeout,   &SendGetIcon};
+  return ProtocolOps{&RecvAhead,    &plat::net::LastError, &WaitForEvents, &plat::GetTickCount,
+                     &ReadMaxBlock, &ReadMessageTimeout,   &SendGetIcon};
 }
 
 }  // namespace pelorin

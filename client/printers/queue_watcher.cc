@@ -78,14 +78,6 @@ const char* NamesOf(const WatchEntry& entry) {
   return reinterpret_cast<const char*>(&entry + 1);
 }
 
-// Bytes of the client's UTF-8 of the text, without the zero.
-size_t Utf8Size(const char16_t* text) {
-  size_t bytes = 0;
-  for (; *text != u'\0'; ++text)
-    bytes += *text < 0x80 ? 1 : *text < 0x800 ? 2 : 3;
-  return bytes;
-}
-
 // Calls take with the bytes of each unit's UTF-8 in turn until it gives false;
 // true when it never did.
 template <class Take>
@@ -95,6 +87,16 @@ bool EachUnitUtf8(const char16_t* text, Take take) {
     if (!take(std::string_view(bytes, EncodeUtf8(text, 1, bytes, sizeof bytes)))) return false;
   }
   return true;
+}
+
+// Bytes of the client's UTF-8 of the text, without the zero.
+size_t Utf8Size(const char16_t* text) {
+  size_t bytes = 0;
+  EachUnitUtf8(text, [&](std::string_view unit) {
+    bytes += unit.size();
+    return true;
+  });
+  return bytes;
 }
 
 // The stored name is the UTF-8 of name.
@@ -228,10 +230,6 @@ bool MakeChangeHandle(spool::PrinterHandle printer, const char16_t* name,
   return static_cast<bool>(*printerEvent);
 }
 
-}  // namespace
-
-namespace {
-
 // The names as UTF-16, one after the other; null without memory.
 std::unique_ptr<char16_t[]> WideNames(const WatchEntry& entry) {
   const char* names = NamesOf(entry);
@@ -262,7 +260,7 @@ const char16_t* AnnouncedNames(const WatchEntry& entry) {
 }
 
 // With the watch lock held.
-QueueRecord RecordOf(WatchEntry& entry) {
+QueueRecord RecordOf(const WatchEntry& entry) {
   const char16_t* names[3] = {};
   const char16_t* at = AnnouncedNames(entry);
   for (int i = 0; at != nullptr && i < 3; ++i) {
@@ -275,7 +273,7 @@ QueueRecord RecordOf(WatchEntry& entry) {
 
 }  // namespace
 
-QueueRecord WatchedRecord(WatchEntry& entry) {
+QueueRecord WatchedRecord(const WatchEntry& entry) {
   plat::LockGuard hold(watcher.watchLock);
   return RecordOf(entry);
 }
@@ -459,7 +457,7 @@ bool CheckSpoolerChange(WatchEntry* entry) {
   return now != before;
 }
 
-bool AnnounceChange(WatchEntry& entry) {
+bool AnnounceChange(const WatchEntry& entry) {
   plat::Event taken;
   {
     plat::LockGuard hold(watcher.watchLock);

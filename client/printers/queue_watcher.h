@@ -20,8 +20,9 @@ namespace pelorin {
 // names after it in the same block. The names are kept in the client's UTF-8,
 // which gives every UTF-16 unit a sequence of its own and so converts back
 // exactly; they are made UTF-16 once, when a change of the printer is first
-// announced, and kept by the watcher. Entries are allocated one by one and never move, so the watcher
-// thread may use an entry outside the lock once the count covers it.
+// announced, and kept by the watcher. Entries are allocated one by one and never
+// move, so the watcher thread may use an entry outside the lock once the count
+// covers it.
 struct WatchEntry {
   WatchEntry() = default;
   WatchEntry(const WatchEntry&) = delete;
@@ -57,7 +58,7 @@ struct WatchTable {
 // The entry's names and state; a driver or port name the record lacked is null,
 // and all are null when there is no memory for them. The texts live as long as
 // the entry.
-QueueRecord WatchedRecord(WatchEntry& entry);
+QueueRecord WatchedRecord(const WatchEntry& entry);
 
 // What the watcher thread waits on for the entry: its change notification or
 // its printer event, whichever it has.
@@ -116,7 +117,7 @@ bool CheckSpoolerChange(WatchEntry* entry);
 // Publishes the entry's state as the announced change, sets the queue-change
 // event and waits up to 5000 ms for it to be taken. False when the stop request
 // came during that wait, so the thread must end.
-bool AnnounceChange(WatchEntry& entry);
+bool AnnounceChange(const WatchEntry& entry);
 // The announced change, acknowledged to the watcher. Its texts stay valid until
 // StopQueueWatcher.
 QueueRecord TakeQueueChange();

@@ -46,7 +46,7 @@ void NoticeDestroy(HandleObject* object) {
 }
 
 const HandleOps kNoticeOps = {NoticePollTarget, NoticeTake, NoticeDestroy, NoticeGroup,
-                               NoticeSourceOf};
+                              NoticeSourceOf};
 
 ChangeNotice* AsNotice(ChangeNotification handle) {
   return plat::posix::ObjectOfKind<ChangeNotice>(handle, &kNoticeOps);

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/internal/handle_posix.h"

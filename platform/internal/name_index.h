@@ -1,8 +1,8 @@
 // Internal to the POSIX layer: an index of items by a name each item carries,
 // for thousands of items at a few bytes each. Open addressing on the name's
 // FNV-1a hash with linear probing, a power of two of slots kept at most three
-// quarters full; erasing shifts the probe run back, so no slot is left as a tombstone.
-// Items are borrowed, and at most one per name is indexed.
+// quarters full; erasing shifts the probe run back, so no slot is left as a
+// tombstone. Items are borrowed, and at most one per name is indexed.
 #pragma once
 
 #include <cstdint>

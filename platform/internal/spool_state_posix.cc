@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 
 namespace plat::spool::posix {
 namespace {
@@ -55,8 +56,8 @@ bool SeesEveryChange(const std::string& dir) {
 }
 
 void WatchPrintersDir(SpoolDirState* state) {
-  state->printersWatch = inotify_add_watch(state->inotifyFd, (state->dir + "/printers").c_str(),
-                                           kWatchMask | IN_ONLYDIR);
+  state->printersWatch =
+      inotify_add_watch(state->fd, (state->dir + "/printers").c_str(), kWatchMask | IN_ONLYDIR);
 }
 
 // What one batch of reported changes amounts to.
@@ -161,7 +162,7 @@ void Apply(SpoolDirState* state, const Batch& batch) {
 // Keeps errno, which tells why a watch could not be made.
 void DestroyState(SpoolDirState* state) {
   int error = errno;
-  if (state->inotifyFd >= 0) close(state->inotifyFd);
+  if (state->fd >= 0) close(state->fd);
   state->files.ForEach(KnownFile::Delete);
   delete state;
   errno = error;
@@ -174,10 +175,9 @@ SpoolDirState* StartState(const std::string& dir) {
     return nullptr;
   }
   state->dir = dir;
-  state->inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  state->fd = state->inotifyFd;
-  if (state->inotifyFd >= 0) {
-    state->topWatch = inotify_add_watch(state->inotifyFd, dir.c_str(), kWatchMask | IN_ONLYDIR);
+  state->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (state->fd >= 0) {
+    state->topWatch = inotify_add_watch(state->fd, dir.c_str(), kWatchMask | IN_ONLYDIR);
   }
   if (state->topWatch < 0) {
     DestroyState(state);
@@ -269,7 +269,7 @@ void TakeInChanges(SpoolDirState* state) {
   alignas(inotify_event) char buffer[16384];
   Batch batch;
   bool any = false;
-  for (ssize_t n; (n = read(state->inotifyFd, buffer, sizeof buffer)) > 0;) {
+  for (ssize_t n; (n = read(state->fd, buffer, sizeof buffer)) > 0;) {
     any = true;
     for (char* at = buffer; at < buffer + n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(at);

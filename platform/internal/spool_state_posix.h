@@ -8,11 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/internal/change_notice_posix.h"
@@ -93,8 +91,8 @@ void DetachSpoolNotice(NoticeSource* source, ChangeNotice* notice);
 // (spool_state_posix.cc).
 void PumpSpoolChanges(plat::posix::ReadySource* source);
 
-// Its notifications are read by the waits on them: the inotify descriptor is
-// the readiness source, and no thread watches it.
+// Its notifications are read by the waits on them: the readiness source's
+// descriptor is the inotify instance, and no thread watches it.
 struct SpoolDirState : NoticeSource, plat::posix::ReadySource {
   SpoolDirState() : NoticeSource(DetachSpoolNotice) {
     ready = this;
@@ -102,7 +100,6 @@ struct SpoolDirState : NoticeSource, plat::posix::ReadySource {
   }
 
   std::string dir;
-  int inotifyFd = -1;
   int topWatch = -1;
   int printersWatch = -1;
   int references = 0;  // under the registry's lock

@@ -1,6 +1,5 @@
 #include "platform/internal/spool_watch_posix.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/internal/change_notice_posix.h"
@@ -61,7 +60,6 @@ ChangeNotification NewSpoolNotification(const std::string& dir, const std::strin
     remembered = Remember(state, notice);
   }
   if (!remembered) {
-    notice->source = nullptr;
     DiscardChangeNotice(notice);
     ReleaseDirState(state);
     SetLastError(kErrorNotEnoughMemory);

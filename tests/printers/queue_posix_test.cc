@@ -49,7 +49,7 @@ class QueueTest : public PrintersTest {
   }
   // What the watcher keeps of the printer; no names when it is not watched.
   QueueRecord Kept(const char16_t* name) {
-    pelorin::WatchEntry* entry = pelorin::FindWatchEntry(name);
+    const pelorin::WatchEntry* entry = pelorin::FindWatchEntry(name);
     return entry != nullptr ? pelorin::WatchedRecord(*entry) : QueueRecord{};
   }
   std::string Status(const std::string& name, const std::string& extra) {
