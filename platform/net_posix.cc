@@ -15,6 +15,7 @@
 
 #include "platform/event.h"
 #include "platform/internal/event_posix.h"
+#include "platform/wait.h"
 
 namespace plat::net {
 namespace {

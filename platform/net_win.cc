@@ -5,6 +5,7 @@
 
 #include "platform/event.h"
 #include "platform/internal/handle_win.h"
+#include "platform/wait.h"
 
 namespace plat::net {
 namespace {

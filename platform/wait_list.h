@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/handle.h"
+#include "platform/wait.h"
 
 namespace plat {
 

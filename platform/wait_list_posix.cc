@@ -1,3 +1,4 @@
+#include "platform/wait.h"
 #include "platform/wait_list.h"
 
 #include <new>

@@ -11,6 +11,7 @@
 #include "platform/internal/handle_posix.h"
 #include "platform/internal/ready_group_posix.h"
 #include "platform/internal/wait_posix.h"
+#include "platform/wait.h"
 
 namespace plat {
 namespace posix {

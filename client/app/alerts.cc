@@ -8,7 +8,7 @@
 #include "client/protocol/keywords.h"
 #include "client/protocol/protocol_ops.h"
 #include "client/ui/alert_queue.h"
-#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_binding.h"
 
 namespace pelorin {
 namespace {

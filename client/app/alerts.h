@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "client/base/result_codes.h"
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 #include "platform/net.h"
 
 namespace pelorin {

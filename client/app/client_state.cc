@@ -13,9 +13,9 @@
 #include "client/printers/printer_poll.h"
 #include "client/printers/queue_watcher.h"
 #include "client/protocol/framing.h"
-#include "client/protocol/protocol_ops.h"
-#include "client/ui/alert_ui.h"
-#include "client/ui/alert_ui_module.h"
+#include "client/app/protocol_ops_system.h"
+#include "client/ui/alert_ui_binding.h"
+#include "client/ui/alert_ui_loader.h"
 
 namespace pelorin {
 
@@ -33,7 +33,7 @@ void ResetClientForTesting() {
   ReleaseKeptSysTrayTexts();
   ResetInventoryState();
   ResetClientState();
-  ResetProtocolOps();
+  InstallSystemProtocolOps();
   ResetMessageTimer();
   ResetAllocationFailures();
   ResetSystemCallsForTesting();

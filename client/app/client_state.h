@@ -9,8 +9,8 @@
 //             SystemCalls          system_calls.h     the connection driver's system calls
 //   protocol  ProtocolOps          protocol_ops.h     receive, wait, clock, settings, GET ICON
 //             MessageTimer         framing.h          the start of the message being read
-//   ui        AlertUi              alert_ui.h         the module, its entry points, uiHandle
-//             AlertUiSettings      alert_ui_module.h  UIEnabled and ExitwUI in memory
+//   ui        AlertUi              alert_ui_binding.h the module, its entry points, uiHandle
+//             AlertUiSettings      alert_ui_loader.h  UIEnabled and ExitwUI in memory
 //             AlertsState          alert_queue.h      icon cache, waiting alerts, their lock
 //   printers  InventoryState       inventory.h        platform family, inventory lock
 //             PrinterPollState     printer_poll.h     poll thread, its stop event

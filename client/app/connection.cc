@@ -3,7 +3,7 @@
 #include <string>
 
 #include "client/base/result_codes.h"
-#include "client/ui/alert_ui_module.h"
+#include "client/ui/alert_ui_loader.h"
 #include "client/base/allocation.h"
 #include "client/app/command_line.h"
 #include "client/app/event_loop.h"
@@ -22,6 +22,7 @@
 #include "platform/net.h"
 #include "platform/system_info.h"
 #include "platform/resolve.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {
@@ -31,8 +32,6 @@ using plat::net::Socket;
 ConnectionState connectionState{};
 
 constexpr uint32_t kInstanceReplyWaitMs = 5000;
-constexpr uint16_t kWinsockVersion = 0x0002;
-constexpr size_t kReusedMemoryBytes = 8 * 1024 * 1024;
 // A minute of silence, then six probes ten seconds apart.
 constexpr plat::net::KeepAlive kKeepAlive = {60, 10, 6};
 
@@ -149,37 +148,6 @@ uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
   if (wait != 0 && wait > kErrWaitTimeout)
     plat::Sleep(DelayMs(RetryDelay(next != 0 ? next - 1 : 0)));
   return next;
-}
-
-int ClientMain(plat::Instance instance, const char* commandLine) {
-  // An alert's block and the UTF-16 copies of its texts reuse the memory of the
-  // alert before them; the passes over the printers hand it back, every thread's.
-  plat::ConfigureAllocator(kReusedMemoryBytes);
-  CommandLine parsed = ParseCommandLine(commandLine);
-  ClientState& state = State();
-  state.startedAuto = parsed.startedAuto;
-  if (CheckSingleInstance(parsed.host.c_str(), parsed.port) == 0) state.replacedInstance = true;
-  if (parsed.quit) return 0;
-  ConnectionState& connection = Connection();
-  if (connection.replyEventName == nullptr) {
-    connection.replyEventName = const_cast<char*>(kNoReplyEventName);
-  }
-  uint16_t granted = 0;
-  if (plat::net::Startup(kWinsockVersion, &granted) != 0 || granted != kWinsockVersion) {
-    plat::net::Cleanup();
-    return kErrNoWinsock;
-  }
-  LoadAlertUi();
-  connection.retryCount = 0;
-  while (!state.stopRequested) {
-    connection.lastResult = RunConnection(parsed.host.c_str(), parsed.port, instance);
-    if (state.stopRequested) break;
-    connection.retryCount = WaitBeforeRetry(connection.lastResult, connection.retryCount);
-  }
-  ReleaseWaitSet();
-  UnloadAlertUi();
-  plat::net::Cleanup();
-  return connection.lastResult;
 }
 
 }  // namespace pelorin

@@ -1,6 +1,5 @@
-// The program entry and the connection driver: the single-instance exchange, the
-// retry loop with its back-off, and one connection attempt with its opening
-// sequence.
+// The connection driver: the single-instance exchange, the retry loop with its
+// back-off, and one connection attempt with its opening sequence.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +40,5 @@ int RunConnection(const char* host, uint16_t port, plat::Instance instance);
 uint32_t RetryDelay(uint32_t n);
 // Waits for the next attempt; gives the next retry count.
 uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount);
-
-// The whole program: command line, single-instance exchange, the retry loop and
-// the release at its end. Gives the exit code.
-int ClientMain(plat::Instance instance, const char* commandLine);
 
 }  // namespace pelorin

@@ -5,7 +5,7 @@
 
 #include "client/base/result_codes.h"
 #include "client/base/system_calls.h"
-#include "client/ui/alert_ui_module.h"
+#include "client/ui/alert_ui_loader.h"
 #include "client/app/connection.h"
 #include "client/base/process_state.h"
 #include "client/app/shutdown_watcher.h"
@@ -17,6 +17,7 @@
 #include "client/protocol/senders.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/app/connection.h"
+#include "client/app/client_main.h"
 #include "platform/entry/entry.h"
 
 int ProgramMain(plat::Instance instance, const char* commandLine) {

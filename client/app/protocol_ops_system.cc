@@ -1,3 +1,5 @@
+#include "client/app/protocol_ops_system.h"
+
 #include "client/app/event_loop.h"
 #include "client/app/receive_ahead.h"
 #include "client/base/settings.h"
@@ -25,6 +27,10 @@ uint32_t ReadMessageTimeout() {
 ProtocolOps SystemProtocolOps() {
   return ProtocolOps{&RecvAhead,    &plat::net::LastError, &WaitForEvents, &plat::GetTickCount,
                      &ReadMaxBlock, &ReadMessageTimeout,   &SendGetIcon};
+}
+
+void InstallSystemProtocolOps() {
+  Ops() = SystemProtocolOps();
 }
 
 }  // namespace pelorin

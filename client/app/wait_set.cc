@@ -1,7 +1,7 @@
 #include "client/app/wait_set.h"
 
 #include "client/base/system_calls.h"
-#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_binding.h"
 #include "platform/event.h"
 
 namespace pelorin {

@@ -1,4 +1,5 @@
 #include "client/base/system_calls.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {

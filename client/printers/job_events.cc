@@ -2,6 +2,7 @@
 
 #include "client/printers/queue_watcher.h"
 #include "platform/event.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/fnv1a.h"
 #include "platform/system_info.h"
 #include "platform/thread.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {

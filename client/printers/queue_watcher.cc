@@ -13,6 +13,7 @@
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
 #include "platform/fnv1a.h"
+#include "platform/wait.h"
 #include "platform/wait_list.h"
 
 namespace pelorin {

@@ -13,6 +13,7 @@
 #include "platform/handle.h"
 #include "platform/spooler.h"
 #include "platform/thread.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 

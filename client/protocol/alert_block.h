@@ -1,7 +1,7 @@
 // The alert records built from the key lines of an ALERT block.
 #pragma once
 
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 namespace pelorin {
 

@@ -8,6 +8,7 @@
 #include "client/base/process_state.h"
 #include "client/protocol/protocol_ops.h"
 #include "platform/event.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {

@@ -3,12 +3,8 @@
 namespace pelorin {
 
 ProtocolOps& Ops() {
-  static ProtocolOps ops = SystemProtocolOps();
+  static ProtocolOps ops{};
   return ops;
-}
-
-void ResetProtocolOps() {
-  Ops() = SystemProtocolOps();
 }
 
 }  // namespace pelorin

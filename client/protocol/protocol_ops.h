@@ -1,7 +1,8 @@
 // What the protocol code needs from the rest of the program: the socket's receive
 // and error, the event loop's wait, the clock, the MaxBlock and MessageTimeout
 // settings and the GET ICON request.
-// The program uses the system ones; tests put scripted ones in their place.
+// The program installs the system ones at its start (client/app); tests install
+// scripted ones at run time instead.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +30,8 @@ struct ProtocolOps {
   int (*sendGetIcon)(plat::net::Socket socket, const char16_t* driverName);
 };
 
+// The installed operations; every member is null until the program or a test
+// installs them.
 ProtocolOps& Ops();
-// The operations over the socket layer, the event loop, the settings and the
-// senders; defined in its own file, so a test binary can link without them.
-ProtocolOps SystemProtocolOps();
-// Back to SystemProtocolOps().
-void ResetProtocolOps();
 
 }  // namespace pelorin

@@ -6,7 +6,7 @@
 
 #include "client/protocol/framing.h"
 #include "client/base/text_conversion.h"
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 namespace pelorin {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "client/base/text_conversion.h"
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 #include "platform/thread.h"
 
 namespace pelorin {

@@ -2,7 +2,7 @@
 // is gone once the call returns.
 #pragma once
 
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 #include "modules/desktopui/notify.h"
 
 namespace desktopui {

@@ -5,7 +5,7 @@
 // Setting: DESKTOPUI_QUESTION_SECONDS, how long the start-up question waits for
 // an answer (default 30).
 #define PL_BUILDING_MODULE
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 #include <atomic>
 #include <cstdlib>

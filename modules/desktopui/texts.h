@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 namespace desktopui {
 

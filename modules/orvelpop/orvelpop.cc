@@ -6,7 +6,7 @@
 // choice is made); ORVELPOP_EXIT_AFTER=SECONDS ends the UI by itself, as if the
 // user had closed it, that many seconds after plInit.
 #define PL_BUILDING_MODULE
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 #include <cstdio>
 #include <cstdlib>

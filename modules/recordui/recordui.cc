@@ -8,7 +8,7 @@
 // (default 1); RECORDUI_INIT_RESULT, a number plInit gives in place of its handle
 // (a value that stands for no open handle).
 #define PL_BUILDING_MODULE
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 #include <cstdio>
 #include <cstdlib>

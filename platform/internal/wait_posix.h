@@ -13,6 +13,7 @@
 #include "platform/handle.h"
 #include "platform/internal/handle_posix.h"
 #include "platform/internal/ready_group_posix.h"
+#include "platform/wait.h"
 
 namespace plat::posix {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_binding.h"
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
 #include "tests/client/scripted_ops.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/ui/alert_ui.h"
-#include "client/ui/alert_ui_module.h"
+#include "client/ui/alert_ui_binding.h"
+#include "client/ui/alert_ui_loader.h"
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
 #include "client/base/settings.h"

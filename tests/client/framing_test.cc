@@ -10,6 +10,7 @@
 #include "client/base/process_state.h"
 #include "platform/event.h"
 #include "tests/client/scripted_ops.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {

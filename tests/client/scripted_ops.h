@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "client/protocol/framing.h"
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 namespace pelorin::testing {
 

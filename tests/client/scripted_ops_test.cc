@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_binding.h"
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
 #include "client/app/alerts.h"
@@ -104,8 +104,15 @@ int PL_CALL RecordRetract(int32_t id) {
   return 1;
 }
 
+ProtocolOps ScriptedProtocolOps() {
+  return ProtocolOps{&ScriptedRecv,     &ScriptedLastError,      &ScriptedWait,       &ScriptedTickCount,
+                     &ScriptedMaxBlock, &ScriptedMessageTimeout, &ScriptedSendGetIcon};
+}
+
 void ResetEverything() {
   ResetClientForTesting();
+  // This binary reads no socket, registry or event loop.
+  Ops() = ScriptedProtocolOps();
   script = Script{};
   uiRecord = UiRecord{};
   lastError = 0;
@@ -161,14 +168,4 @@ BlockBuffer* BlockFromText(const std::string& body) {
 }
 
 }  // namespace testing
-
-// The test binary reads no socket, registry or event loop: its system operations are
-// the scripted ones.
-ProtocolOps SystemProtocolOps() {
-  return ProtocolOps{&testing::ScriptedRecv,       &testing::ScriptedLastError,
-                     &testing::ScriptedWait,       &testing::ScriptedTickCount,
-                     &testing::ScriptedMaxBlock,   &testing::ScriptedMessageTimeout,
-                     &testing::ScriptedSendGetIcon};
-}
-
 }  // namespace pelorin

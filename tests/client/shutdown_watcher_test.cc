@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {

@@ -1,5 +1,6 @@
 // One attempt after another: the watchers' set-up codes, which end an attempt
 // with the code as it is, and the back-off between failed attempts.
+#include "client/app/client_main.h"
 #include "client/app/connection.h"
 #include "client/app/printer_reports.h"
 #include "client/app/shutdown_watcher.h"

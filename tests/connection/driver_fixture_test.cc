@@ -3,6 +3,7 @@
 #include "tests/connection/driver_fixture.h"
 
 #include "client/base/process_state.h"
+#include "platform/wait.h"
 
 namespace pelorin::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The module's entry points called in this process: without a session bus, with
 // a bus that never answers, and on a bus with nothing but the module and the test.
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "tests/client_scenario/scripted_server.h"
 #include "tests/desktopui/desktop.h"
+#include "platform/wait.h"
 
 #define TXT(s) reinterpret_cast<const pl_char16*>(u##s)
 

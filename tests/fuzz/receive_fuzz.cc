@@ -22,7 +22,7 @@
 #include "client/base/system_calls.h"
 #include "client/protocol/framing.h"
 #include "client/protocol/protocol_ops.h"
-#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_binding.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace pelorin::fuzz {

@@ -6,9 +6,9 @@
 # Each layer with what it may include besides itself (prefixes of include paths).
 set(allowed_client/base platform/)
 set(allowed_client/printers client/base/ platform/)
-set(allowed_client/protocol client/base/ platform/ modules/alert_ui.h)
-set(allowed_client/ui client/base/ platform/ modules/alert_ui.h)
-set(allowed_client/app client/ platform/ modules/alert_ui.h)
+set(allowed_client/protocol client/base/ platform/ modules/alert_ui_interface.h)
+set(allowed_client/ui client/base/ platform/ modules/alert_ui_interface.h)
+set(allowed_client/app client/ platform/ modules/alert_ui_interface.h)
 set(allowed_launcher platform/)
 # The shipped layer may use its internals; of platform/testing only the headers
 # that declare its own test seams (NAME_for_testing.h), never the test support

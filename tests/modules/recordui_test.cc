@@ -1,5 +1,5 @@
 // Calls the recording module's entry points and reads back its log.
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "platform/event.h"
 #include "platform/module_handle.h"
 #include "platform/process.h"
+#include "platform/wait.h"
 
 // The records' 16-bit text type is the module's (wchar_t on Windows).
 #define TXT(s) reinterpret_cast<const pl_char16*>(u##s)

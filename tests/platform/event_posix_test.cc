@@ -15,6 +15,7 @@
 #include "platform/testing/scratch.h"
 #include "platform/thread.h"
 #include "tests/platform/test_names.h"
+#include "platform/wait.h"
 
 namespace fs = std::filesystem;
 

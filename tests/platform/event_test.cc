@@ -5,6 +5,7 @@
 #include "platform/event.h"
 #include "platform/thread.h"
 #include "tests/platform/test_names.h"
+#include "platform/wait.h"
 
 namespace {
 

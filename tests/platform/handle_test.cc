@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/thread.h"
+#include "platform/wait.h"
 #include "platform/window.h"
 #include "tests/platform/test_names.h"
 

@@ -7,6 +7,7 @@
 
 #include "platform/event.h"
 #include "platform/net.h"
+#include "platform/wait.h"
 
 namespace net = plat::net;
 

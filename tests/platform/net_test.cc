@@ -5,6 +5,7 @@
 #include "platform/event.h"
 #include "platform/net.h"
 #include "tests/platform/net_fixture.h"
+#include "platform/wait.h"
 
 namespace {
 

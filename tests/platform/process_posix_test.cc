@@ -9,6 +9,7 @@
 #include "platform/filesys.h"
 #include "platform/process.h"
 #include "platform/testing/scratch.h"
+#include "platform/wait.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/internal/command_line.h"
 #include "platform/process.h"
 #include "platform/testing/scratch.h"
+#include "platform/wait.h"
 
 namespace {
 

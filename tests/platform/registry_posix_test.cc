@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/testing/child.h"
 #include "platform/testing/scratch.h"
+#include "platform/wait.h"
 
 namespace {
 

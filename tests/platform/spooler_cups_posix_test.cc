@@ -17,6 +17,7 @@
 #include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/spooler_records.h"
 #include "tests/platform/env_guard_posix.h"
+#include "platform/wait.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/testing/spooler_for_testing.h"
 #include "tests/platform/spooler_records.h"
 #include "tests/platform/temp_spool_dir.h"
+#include "platform/wait.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
+#include "platform/wait.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/event.h"
 #include "platform/internal/change_notice_posix.h"
+#include "platform/wait.h"
 #include "platform/wait_list.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
+#include "platform/wait.h"
 #include "platform/wait_list.h"
 
 namespace {

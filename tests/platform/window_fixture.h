@@ -12,6 +12,7 @@
 
 #include "platform/event.h"
 #include "platform/handle.h"
+#include "platform/wait.h"
 #include "platform/window.h"
 #include "tests/platform/test_names.h"
 

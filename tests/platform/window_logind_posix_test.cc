@@ -14,6 +14,7 @@
 #include "platform/handle.h"
 #include "platform/testing/scratch.h"
 #include "platform/testing/system_bus.h"
+#include "platform/wait.h"
 #include "platform/window.h"
 #include "tests/platform/env_guard_posix.h"
 #include "tests/platform/test_names.h"

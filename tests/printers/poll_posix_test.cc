@@ -4,6 +4,7 @@
 #include "platform/event.h"
 #include "tests/printers/printers_fixture_posix.h"
 #include "tests/printers/socket_pair.h"
+#include "platform/wait.h"
 
 namespace {
 

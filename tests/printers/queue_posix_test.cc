@@ -12,6 +12,7 @@
 #include "platform/testing/spooler_for_testing.h"
 #include "tests/printers/printers_fixture_posix.h"
 #include "tests/printers/socket_pair.h"
+#include "platform/wait.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "client/app/wait_set.h"
 #include "platform/event.h"
 #include "platform/thread.h"
+#include "platform/wait.h"
 
 namespace {
 

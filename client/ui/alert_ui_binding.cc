@@ -1,4 +1,4 @@
-#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_binding.h"
 
 namespace pelorin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "modules/alert_ui.h"
+#include "modules/alert_ui_interface.h"
 #include "platform/dynlib.h"
 #include "platform/handle.h"
 

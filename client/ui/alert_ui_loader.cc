@@ -1,10 +1,10 @@
-#include "client/ui/alert_ui_module.h"
+#include "client/ui/alert_ui_loader.h"
 
 #include <memory>
 
 #include "client/base/process_state.h"
 #include "client/base/settings.h"
-#include "client/ui/alert_ui.h"
+#include "client/ui/alert_ui_binding.h"
 #include "platform/dynlib.h"
 #include "platform/module_handle.h"
 

@@ -9,8 +9,8 @@
  * On POSIX the value plInit returns is a file descriptor that becomes readable when
  * the alert UI has ended; on Windows it is a waitable handle that is set then. 0 and
  * negative values mean failure. The client never closes it. */
-#ifndef PELORIN_MODULES_ALERT_UI_H_
-#define PELORIN_MODULES_ALERT_UI_H_
+#ifndef PELORIN_MODULES_ALERT_UI_INTERFACE_H_
+#define PELORIN_MODULES_ALERT_UI_INTERFACE_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -176,4 +176,4 @@ typedef int(PL_CALL* plSetMaxAlertsProc)(int maxAlerts);
 }
 #endif
 
-#endif /* PELORIN_MODULES_ALERT_UI_H_ */
+#endif /* PELORIN_MODULES_ALERT_UI_INTERFACE_H_ */
