@@ -1,0 +1,51 @@
+// An object followed in the same allocation by its texts: one allocation, one
+// release, and the texts' bytes right after the fields that describe them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace plat {
+
+template <typename T>
+struct TrailingDelete {
+  void operator()(T* object) const {
+    object->~T();
+    ::operator delete(static_cast<void*>(object));
+  }
+};
+
+// Owns an object made by NewWithTexts.
+template <typename T>
+using WithTexts = std::unique_ptr<T, TrailingDelete<T>>;
+
+// Constructs T from args in a block with room for textBytes after its first
+// textsAt bytes (sizeof(T) unless T keeps its texts in its own tail padding).
+// Null when there is no memory; nothing is thrown.
+template <typename T, typename... Args>
+WithTexts<T> NewWithTexts(size_t textBytes, size_t textsAt, Args&&... args) {
+  size_t size = textsAt + textBytes;
+  if (size < sizeof(T)) size = sizeof(T);
+  void* block = ::operator new(size, std::nothrow);
+  if (block == nullptr) return nullptr;
+  return WithTexts<T>(new (block) T{std::forward<Args>(args)...});
+}
+
+template <typename T, typename... Args>
+WithTexts<T> NewWithTexts(size_t textBytes, Args&&... args) {
+  return NewWithTexts<T>(textBytes, sizeof(T), std::forward<Args>(args)...);
+}
+
+// Where the texts of an object made with the default textsAt begin.
+template <typename T>
+char* TextsOf(T* object) {
+  return reinterpret_cast<char*>(object + 1);
+}
+template <typename T>
+const char* TextsOf(const T* object) {
+  return reinterpret_cast<const char*>(object + 1);
+}
+
+}  // namespace plat
