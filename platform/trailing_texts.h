@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace plat {
@@ -46,6 +47,23 @@ char* TextsOf(T* object) {
 template <typename T>
 const char* TextsOf(const T* object) {
   return reinterpret_cast<const char*>(object + 1);
+}
+
+// Where the texts of an object made with that textsAt begin.
+template <typename T>
+char* TextsOf(T* object, size_t textsAt) {
+  return reinterpret_cast<char*>(object) + textsAt;
+}
+template <typename T>
+const char* TextsOf(const T* object, size_t textsAt) {
+  return reinterpret_cast<const char*>(object) + textsAt;
+}
+
+// Copies text to `to` with a zero after it; gives the place after the zero.
+inline char* PutText(std::string_view text, char* to) {
+  to += text.copy(to, text.size());
+  *to = '\0';
+  return to + 1;
 }
 
 }  // namespace plat

@@ -1,7 +1,5 @@
 #include "platform/internal/change_notice_posix.h"
 
-#include <new>
-
 #include "platform/internal/ready_group_posix.h"
 
 namespace plat::spool::posix {
@@ -39,10 +37,9 @@ plat::posix::ReadySource* NoticeSourceOf(HandleObject* object) {
 }
 
 void NoticeDestroy(HandleObject* object) {
-  auto* notice = reinterpret_cast<ChangeNotice*>(object);
-  if (notice->source != nullptr) notice->source->detach(notice->source, notice);
+  ChangeNoticeOwner notice(Of(object));
+  if (notice->source != nullptr) notice->source->detach(notice->source, notice.get());
   plat::posix::DropMember(&notices, object);
-  DiscardChangeNotice(notice);
 }
 
 const HandleOps kNoticeOps = {NoticePollTarget, NoticeTake, NoticeDestroy, NoticeGroup,
@@ -54,22 +51,15 @@ ChangeNotice* AsNotice(ChangeNotification handle) {
 
 }  // namespace
 
-ChangeNotice* NewChangeNotice(uint32_t filter, std::string_view printer) {
-  void* block = ::operator new(sizeof(ChangeNotice) + printer.size() + 1, std::nothrow);
-  if (block == nullptr) {
+ChangeNoticeOwner NewChangeNotice(uint32_t filter, std::string_view printer) {
+  ChangeNoticeOwner notice = plat::NewWithTexts<ChangeNotice>(
+      printer.size() + 1, HandleObject{&kNoticeOps}, false, filter, nullptr, nullptr);
+  if (notice == nullptr) {
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
-  auto* notice = new (block) ChangeNotice{{&kNoticeOps}, {false}, filter, nullptr, nullptr};
-  char* name = reinterpret_cast<char*>(notice + 1);
-  printer.copy(name, printer.size());
-  name[printer.size()] = '\0';
+  plat::PutText(printer, plat::TextsOf(notice.get()));
   return notice;
-}
-
-void DiscardChangeNotice(ChangeNotice* notice) {
-  notice->~ChangeNotice();
-  ::operator delete(notice);
 }
 
 ChangeNotification NoticeHandle(ChangeNotice* notice) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/internal/handle_posix.h"
+#include "platform/trailing_texts.h"
 
 namespace plat::spool::posix {
 
@@ -39,16 +40,21 @@ struct ChangeNotice {
   NoticeSource* source;
   ChangeNotice* next;  // its source's, to chain the notices of one printer
   // UTF-8; for sources that tell printers apart.
-  const char* printer() const { return reinterpret_cast<const char*>(this + 1); }
+  const char* printer() const { return plat::TextsOf(this); }
 };
+
+// A notice not handed out yet: freed without being detached.
+using ChangeNoticeOwner = plat::WithTexts<ChangeNotice>;
 
 // A new notice, not signalled, with no source yet; null (last error set) when
 // memory runs out.
-ChangeNotice* NewChangeNotice(uint32_t filter, std::string_view printer);
-// Frees a notice that was never handed out, without detaching it.
-void DiscardChangeNotice(ChangeNotice* notice);
+ChangeNoticeOwner NewChangeNotice(uint32_t filter, std::string_view printer);
 
 ChangeNotification NoticeHandle(ChangeNotice* notice);
+// Hands the notice out: from here its handle owns it.
+inline ChangeNotification HandOut(ChangeNoticeOwner notice) {
+  return NoticeHandle(notice.release());
+}
 // Sets it, and wakes the waits on it if it was not set.
 void SignalChangeNotice(ChangeNotice* notice);
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/internal/change_notice_posix.h"
@@ -244,17 +245,16 @@ void DetachNotice(posix::NoticeSource*, ChangeNotice* notice) {
 }  // namespace
 
 ChangeNotification NewQueueNotification(const std::string& printer, uint32_t filter) {
-  ChangeNotice* notice = posix::NewChangeNotice(filter, printer);
+  posix::ChangeNoticeOwner notice = posix::NewChangeNotice(filter, printer);
   if (notice == nullptr) return kInvalidHandle<ChangeNotification>;
   std::lock_guard<std::mutex> hold(watch.lock);
   if (!watch.running && !StartThread()) {
     SetLastError(kErrorNotEnoughMemory);
-    posix::DiscardChangeNotice(notice);
     return kInvalidHandle<ChangeNotification>;
   }
   notice->source = &watch;
-  watch.subscribers.push_back(notice);
-  return posix::NoticeHandle(notice);
+  watch.subscribers.push_back(notice.get());
+  return posix::HandOut(std::move(notice));
 }
 
 }  // namespace plat::spool::cups

@@ -22,14 +22,11 @@ bool LoadList(SpoolDirState* state) {
   list.reserve(names.size());  // kept for as long as the directory does not change
   for (const std::string& name : names) {
     KnownFile* file = state->files.Find(name);
+    if (file == nullptr) file = AddFile(state, name);
     if (file == nullptr) {
-      file = KnownFile::New(name);
-      if (file == nullptr || !state->files.Insert(file)) {
-        if (file != nullptr) KnownFile::Delete(file);
-        for (KnownFile* listed : list)
-          listed->set_listAt(0);
-        return false;
-      }
+      for (KnownFile* listed : list)
+        listed->set_listAt(0);
+      return false;
     }
     list.push_back(file);
     file->set_listAt(static_cast<uint32_t>(list.size()));

@@ -1,6 +1,7 @@
 #include "platform/internal/spool_watch_posix.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/internal/change_notice_posix.h"
 #include "platform/internal/spool_state_posix.h"
@@ -46,7 +47,7 @@ ChangeNotification NewSpoolNotification(const std::string& dir, const std::strin
     SetLastError(errno == ENOENT ? kErrorPathNotFound : kErrorNotEnoughMemory);
     return kInvalidHandle<ChangeNotification>;
   }
-  ChangeNotice* notice = NewChangeNotice(filter, printerName);
+  ChangeNoticeOwner notice = NewChangeNotice(filter, printerName);
   if (notice == nullptr) {
     ReleaseDirState(state);
     return kInvalidHandle<ChangeNotification>;
@@ -57,15 +58,15 @@ ChangeNotification NewSpoolNotification(const std::string& dir, const std::strin
     // Changes made before now belong to the notifications that exist already.
     TakeInChanges(state);
     notice->source = state;
-    remembered = Remember(state, notice);
+    remembered = Remember(state, notice.get());
   }
   if (!remembered) {
-    DiscardChangeNotice(notice);
+    notice.reset();
     ReleaseDirState(state);
     SetLastError(kErrorNotEnoughMemory);
     return kInvalidHandle<ChangeNotification>;
   }
-  return NoticeHandle(notice);
+  return HandOut(std::move(notice));
 }
 
 }  // namespace plat::spool::posix

@@ -22,7 +22,7 @@ class Notices {
  public:
   explicit Notices(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
-      notices_.push_back(notice::NewChangeNotice(0xFF, ""));
+      notices_.push_back(notice::NewChangeNotice(0xFF, "").release());
   }
   ~Notices() {
     for (notice::ChangeNotice* n : notices_)

@@ -1,0 +1,53 @@
+// CUPS behind the spooler's printer calls: each call asks the scheduler.
+#include "platform/internal/cups_client_posix.h"
+#include "platform/internal/cups_watch_posix.h"
+#include "platform/internal/spool_backend_posix.h"
+#include "platform/internal/spool_printer_posix.h"
+#include "platform/spooler.h"
+
+namespace plat::spool::posix {
+namespace {
+
+std::vector<PrinterEntry> ListQueues(const std::string&) {
+  std::vector<PrinterEntry> queues;
+  if (!cups::ListQueues(&queues)) queues.clear();
+  return queues;
+}
+
+// The queue of that name, with the error of a queue that is not there or a
+// scheduler that cannot be reached.
+bool ReadQueue(const std::string& name, PrinterEntry* queue) {
+  switch (cups::ReadQueue(name, queue)) {
+    case cups::Lookup::kFound:
+      return true;
+    case cups::Lookup::kMissing:
+      SetLastError(kErrorInvalidPrinterName);
+      return false;
+    case cups::Lookup::kUnreachable:
+      break;
+  }
+  SetLastError(kErrorRpcServerUnavailable);
+  return false;
+}
+
+bool FindQueue(const std::string&, const std::string& name, PrinterEntry* queue) {
+  return ReadQueue(name, queue);
+}
+
+bool RereadQueue(PrinterObject* printer, PrinterEntry* queue) {
+  return ReadQueue(printer->Name(), queue);
+}
+
+ChangeNotification NotifyQueue(PrinterObject* printer, uint32_t filter) {
+  return cups::NewQueueNotification(printer->Name(), filter);
+}
+
+bool DefaultEntry(const std::string&, std::string* entry) {
+  return cups::DefaultEntry(entry);
+}
+
+}  // namespace
+
+const SpoolBackend kCupsBackend = {ListQueues, FindQueue, RereadQueue, NotifyQueue, DefaultEntry};
+
+}  // namespace plat::spool::posix
