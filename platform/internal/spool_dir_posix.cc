@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -22,6 +23,23 @@
 namespace plat::spool {
 namespace posix {
 namespace {
+
+// An open descriptor, closed with its owner.
+class FileOwner {
+ public:
+  explicit FileOwner(int fd) : fd_(fd) {}
+  ~FileOwner() { close(fd_); }
+  FileOwner(const FileOwner&) = delete;
+  FileOwner& operator=(const FileOwner&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct DirCloser {
+  void operator()(DIR* listing) const { closedir(listing); }
+};
 
 struct OverrideState {
   std::mutex lock;
@@ -84,15 +102,16 @@ void StripLineEnd(std::string* line) {
 // The whole of a small file, read with plain system calls: a spool directory of
 // thousands of printers is read at every start.
 bool ReadSmallFile(const std::string& path, std::string* text) {
-  int fd;
+  int opened;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+    opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return false;
+  FileOwner fd(opened);
   char buffer[4096];
   bool ok = true;
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
@@ -103,7 +122,6 @@ bool ReadSmallFile(const std::string& path, std::string* text) {
     // their end.
     if (static_cast<size_t>(n) < sizeof buffer) break;
   }
-  close(fd);
   return ok;
 }
 
@@ -151,14 +169,13 @@ std::string PrinterFileName(const std::string& printerName) {
 
 std::vector<std::string> ListPrinterFiles(const std::string& dir) {
   std::vector<std::string> names;
-  DIR* listing = opendir((dir + "/printers").c_str());
+  std::unique_ptr<DIR, DirCloser> listing(opendir((dir + "/printers").c_str()));
   if (listing == nullptr) return names;
-  while (const dirent* entry = readdir(listing)) {
+  while (const dirent* entry = readdir(listing.get())) {
     std::string name = entry->d_name;
     // Only finished files: a writer's temporary file has another ending.
     if (IsPrinterFileName(name)) names.push_back(std::move(name));
   }
-  closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
 }
