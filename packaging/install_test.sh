@@ -7,7 +7,7 @@
 #     loading its module from its own directory, run against the installed statusd.
 #   install_test.sh deb BUILD
 #     cpack -G DEB into a temporary directory: the package's files, its
-#     dependencies and the session files written for /usr.
+#     dependencies, the session files written for /usr, and lintian's verdict.
 set -euo pipefail
 MODE=${1:?usage: install_test.sh layout|deb BUILD [SANITIZED_PROGRAM]}
 BUILD=$(realpath "${2:?usage: install_test.sh layout|deb BUILD [SANITIZED_PROGRAM]}")
@@ -68,9 +68,12 @@ layout() {
     "bin/Pelorin -> ../$programs/Pelorin" \
     "bin/update_quillet -> ../$programs/update_quillet" \
     "$programs/Pelorin" "$programs/update_quillet" "${MODULES[@]/#/$programs/}" \
-    lib/systemd/user/pelorin.service etc/xdg/autostart/pelorin.desktop
-  expect_line "$prefix/lib/systemd/user/pelorin.service" "ExecStart=$prefix/bin/Pelorin"
+    lib/systemd/user/pelorin.service etc/xdg/autostart/pelorin.desktop \
+    "${DOCS[@]}"
+  expect_line "$prefix/lib/systemd/user/pelorin.service" "ExecStart=$prefix/bin/Pelorin /auto"
   expect_line "$prefix/lib/systemd/user/pelorin.service" "Restart=on-failure"
+  check_unit "$prefix/lib/systemd/user/pelorin.service" "$prefix/share/man"
+  check_manual_pages "$prefix/share/man/man1"/*.1.gz
   expect_line "$prefix/etc/xdg/autostart/pelorin.desktop" "Exec=$prefix/bin/Pelorin /auto"
 
   local binary
@@ -82,10 +85,57 @@ layout() {
   fi
 
   cmake --install "$BUILD" --prefix "$prefix" --component testing >>"$WORK/install.log"
-  for binary in statusd recordui.so; do
-    [ -e "$prefix/$programs/$binary" ] || fail "the testing component did not install $binary"
+  for binary in "$programs/statusd" "$programs/recordui.so" share/man/man1/statusd.1.gz; do
+    [ -e "$prefix/$binary" ] || fail "the testing component did not install $binary"
   done
+  check_manual_pages "$prefix/share/man/man1/statusd.1.gz"
   run_installed_client "$prefix"
+}
+
+# The documentation both installations carry, below the prefix.
+DOCS=(share/man/man1/Pelorin.1.gz share/man/man1/update_quillet.1.gz
+  share/doc/pelorin/copyright share/doc/pelorin/changelog.gz)
+
+# Every page formats without a warning of man (groff), and names its program.
+check_manual_pages() {
+  local page
+  for page in "$@"; do
+    local warnings
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) ||
+      fail "man cannot format $page"
+    [ -z "$warnings" ] || fail "man warns about $page: $warnings"
+    local name
+    name=$(basename "$page" .1.gz)
+    LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "$page has no NAME section"
+    zcat "$page" | grep -qF ".B $name" || fail "$page does not name $name"
+  done
+}
+
+# The user unit: systemd reads it without complaint (its Documentation= page found
+# among the installed ones), and its sandbox rates at most MEDIUM; the score goes
+# to the test's output.
+check_unit() { # UNIT MANPATH
+  local unit=$1 runtime=$WORK/runtime
+  mkdir -p "$runtime"
+  chmod 700 "$runtime"
+  XDG_RUNTIME_DIR=$runtime MANPATH=$2 systemd-analyze verify --user "$unit" >"$WORK/verify.log" 2>&1 ||
+    fail "systemd-analyze verify: $(cat "$WORK/verify.log")"
+  [ -s "$WORK/verify.log" ] && fail "systemd-analyze verify complains: $(cat "$WORK/verify.log")"
+  XDG_RUNTIME_DIR=$runtime systemd-analyze security --user --offline=true "$unit" \
+    >"$WORK/security.log" 2>&1 || true
+  local score
+  score=$(sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p' "$WORK/security.log")
+  echo "systemd-analyze security --user: $(grep '^→' "$WORK/security.log")"
+  [ -n "$score" ] || { fail "no score from systemd-analyze security: $(cat "$WORK/security.log")"; return; }
+  awk -v s="$score" 'BEGIN { exit !(s <= 6.9) }' || fail "the unit's exposure is $score, above MEDIUM"
+  local setting
+  for setting in NoNewPrivileges LockPersonality RestrictRealtime SystemCallArchitectures \
+    PrivateTmp 'RestrictAddressFamilies=~AF_PACKET' 'SystemCallFilter=~@mount'; do
+    grep -q "^✓ $setting" "$WORK/security.log" || fail "systemd does not see $setting in effect"
+  done
+  # full, not strict: the user's configuration and the started programs write.
+  grep -q "^✗ ProtectSystem=.*very limited write access" "$WORK/security.log" ||
+    fail "systemd does not see ProtectSystem=full"
 }
 
 # Waits (at most SECONDS) until FILE holds TEXT.
@@ -143,8 +193,8 @@ deb() {
     "usr/bin/Pelorin -> ../lib/pelorin/Pelorin" \
     "usr/bin/update_quillet -> ../lib/pelorin/update_quillet" \
     usr/lib/pelorin/Pelorin usr/lib/pelorin/update_quillet "${MODULES[@]/#/usr/lib/pelorin/}" \
-    usr/lib/systemd/user/pelorin.service etc/xdg/autostart/pelorin.desktop
-  expect_line "$root/usr/lib/systemd/user/pelorin.service" "ExecStart=/usr/bin/Pelorin"
+    usr/lib/systemd/user/pelorin.service etc/xdg/autostart/pelorin.desktop "${DOCS[@]/#/usr/}"
+  expect_line "$root/usr/lib/systemd/user/pelorin.service" "ExecStart=/usr/bin/Pelorin /auto"
   expect_line "$root/etc/xdg/autostart/pelorin.desktop" "Exec=/usr/bin/Pelorin /auto"
   local depends
   depends=$(dpkg-deb -f "$package" Depends)
@@ -155,6 +205,17 @@ deb() {
   case "$depends" in *asan* | *ubsan*) fail "the package depends on a sanitizer: $depends" ;; esac
   dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles >"$WORK/conffiles"
   expect_line "$WORK/conffiles" /etc/xdg/autostart/pelorin.desktop
+  # Nothing to run at installation: the modules are no libraries others link.
+  dpkg-deb --ctrl-tarfile "$package" | tar -t >"$WORK/control.list"
+  grep -Eq '(postinst|postrm|preinst|prerm)$' "$WORK/control.list" &&
+    fail "the package has maintainer scripts: $(tr '\n' ' ' <"$WORK/control.list")"
+  # lintian: no error and no warning (its information lines are shown only).
+  lintian --fail-on error,warning --display-info "$package" >"$WORK/lintian.log" 2>"$WORK/lintian.err" ||
+    fail "lintian: $(cat "$WORK/lintian.log" "$WORK/lintian.err")"
+  # Its information lines name a binary built without the hardening flags.
+  grep -F hardening- "$WORK/lintian.log" && fail "a binary lacks the hardening flags"
+  echo "lintian --display-info: $(wc -l <"$WORK/lintian.log") lines"
+  cat "$WORK/lintian.log"
 }
 
 case "$MODE" in

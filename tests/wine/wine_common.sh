@@ -70,3 +70,20 @@ set_value() {
   wine reg add "$SETTINGS_KEY" /v "$1" /t "$2" /d "$3" /f </dev/null >>reg.out 2>&1 ||
     fail "wine reg add $1"
 }
+
+# A Wine prefix of the scenario's own in WORK/prefix, with the null graphics driver
+# (the hidden window needs a desktop, the machine has no display), served by a
+# wineserver of its own that stop_prefix ends.
+fresh_prefix() {
+  export WINEPREFIX=$WORK/prefix WINEDEBUG=-all
+  wineboot -i </dev/null >wineboot.out 2>&1 || fail "wineboot"
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >>reg.out 2>&1
+  # The desktop started with the prefix has no usable driver: the next program
+  # starts a new one, with the null driver.
+  wineserver -k </dev/null >/dev/null 2>&1
+  wineserver -w </dev/null >/dev/null 2>&1
+}
+stop_prefix() {
+  wineserver -k </dev/null >/dev/null 2>&1
+  wineserver -w </dev/null >/dev/null 2>&1
+}
