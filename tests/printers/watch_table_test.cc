@@ -2,8 +2,8 @@
 // exact name through the index as it grows, and registrations without memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,8 +37,11 @@ std::vector<WatchEntry*> AddAll(WatchTable& table, const std::vector<pelorin::Ut
 
 std::vector<pelorin::Utf16Text> Numbered(const char* stem, int count) {
   std::vector<pelorin::Utf16Text> names;
-  for (int i = 0; i < count; ++i)
-    names.push_back(pelorin::Utf8ToUtf16((stem + std::to_string(i)).c_str()));
+  for (int i = 0; i < count; ++i) {
+    std::string name = stem;
+    name += std::to_string(i);
+    names.push_back(pelorin::Utf8ToUtf16(name.c_str()));
+  }
   return names;
 }
 
@@ -82,16 +85,16 @@ TEST(WatchTable, NoPrefixMatchesInAFullIndex) {
   std::vector<pelorin::Utf16Text> names = Numbered("Tray ", 24);
   std::vector<WatchEntry*> added = AddAll(table, names);
   ASSERT_EQ(table.indexSlots, 32u);
-  std::set<std::u16string> registered;
-  for (const pelorin::Utf16Text& name : names)
-    registered.insert(name.get());
   for (size_t i = 0; i < names.size(); ++i) {
-    std::u16string name(names[i].get());
-    for (size_t length = 0; length < name.size(); ++length) {
+    for (size_t length = 0; length < pelorin::Utf16Length(names[i].get()); ++length) {
+      pelorin::Utf16Text prefix = pelorin::CopyText(names[i].get());
+      prefix[length] = u'\0';
+      WatchEntry* found = pelorin::FindWatchEntry(table, prefix.get());
       // "Tray 1" is cut short from "Tray 12", and a name of its own.
-      std::u16string prefix = name.substr(0, length);
-      if (registered.count(prefix) != 0) continue;
-      EXPECT_EQ(pelorin::FindWatchEntry(table, prefix.c_str()), nullptr) << i << " " << length;
+      bool registered = std::any_of(names.begin(), names.end(), [&](const pelorin::Utf16Text& n) {
+        return pelorin::Utf16Equal(n.get(), prefix.get());
+      });
+      EXPECT_EQ(found != nullptr, registered) << i << " " << length;
     }
     EXPECT_EQ(pelorin::FindWatchEntry(table, names[i].get()), added[i]) << i;
   }
