@@ -1,7 +1,7 @@
-// The spooler change watcher: an open printer and a change handle for every
-// printer the QUEUE pass registers, and one thread that waits on all change
-// handles, re-reads the printer's queue state and hands each change to the
-// event loop.
+// The spooler change watcher: a watch entry (watch_table.h) for every printer
+// the QUEUE pass registers, and one thread that waits on all change handles,
+// re-reads the printer's queue state (queue_state_read.h) and hands each change
+// to the event loop.
 #pragma once
 
 #include <atomic>
@@ -44,6 +44,8 @@ struct QueueWatcherState {
   plat::Lock watchLock;
   QueueRecord announced;
   QueueRecord taken;
+  // Grown under the lock by the registering thread, which alone also reads the
+  // index by printer name.
   WatchTable table;
   // The UTF-16 names of the entries whose changes were announced, for the
   // records handed out, which keep them until StopQueueWatcher.
