@@ -139,16 +139,13 @@ uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out) {
   }
 }
 
-uint32_t BuildPrinterList(PrinterList** list) {
-  *list = nullptr;
+OwnedPrinterList BuildPrinterList() {
   SpoolerPrinters spooler;
-  if (EnumerateSpoolerPrinters(&spooler) != 0) return 0;
-  auto* built = NewObject<PrinterList>();
-  if (built == nullptr) return 0;
-  *list = built;
-  if (spooler.count == 0) return 0;
+  if (EnumerateSpoolerPrinters(&spooler) != 0) return nullptr;
+  OwnedPrinterList built(NewObject<PrinterList>());
+  if (!built || spooler.count == 0) return built;
   built->records.reset(NewArray<PrinterRecord>(spooler.count));
-  if (!built->records) return 0;
+  if (!built->records) return built;
 
   DefaultDetection detection;
   StartDefaultDetection(&detection);
@@ -178,7 +175,12 @@ uint32_t BuildPrinterList(PrinterList** list) {
     }
     ++built->count;
   }
-  return built->count;
+  return built;
+}
+
+uint32_t BuildPrinterList(PrinterList** list) {
+  *list = BuildPrinterList().release();
+  return *list != nullptr ? (*list)->count : 0;
 }
 
 void FreePrinterList(PrinterList* list) {

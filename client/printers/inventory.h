@@ -49,8 +49,12 @@ bool IsNtPlatform();
 // after the fourth sized call, ERROR_NOT_ENOUGH_MEMORY, ...).
 uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out);
 
-// Builds a new list in *list and gives its count; 0 with a null or empty list
-// on failure. The caller releases the list with FreePrinterList.
+using OwnedPrinterList = std::unique_ptr<PrinterList>;
+
+// A new list of the printers the spooler lists now; null, or empty, on failure.
+OwnedPrinterList BuildPrinterList();
+// The same in *list, with its count; the caller releases the list with
+// FreePrinterList.
 uint32_t BuildPrinterList(PrinterList** list);
 void FreePrinterList(PrinterList* list);
 

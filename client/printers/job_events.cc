@@ -1,6 +1,6 @@
 #include "client/printers/job_events.h"
 
-#include "client/printers/queue_watcher.h"
+#include "client/printers/watch_table.h"
 #include "platform/event.h"
 #include "platform/wait.h"
 

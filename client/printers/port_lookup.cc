@@ -1,5 +1,6 @@
 // The port lookup through the port information component.
 #include <cstring>
+#include <memory>
 
 #include "client/printers/inventory.h"
 #include "client/base/ansi_conversion.h"
@@ -11,6 +12,29 @@ namespace pelorin {
 namespace {
 
 namespace com = plat::com;
+
+// A text the component allocated; the caller frees it.
+struct TaskFreeText {
+  void operator()(char16_t* text) const { com::TaskFree(text); }
+};
+using TaskText = std::unique_ptr<char16_t, TaskFreeText>;
+
+// A reference to a component.
+struct ReleaseObject {
+  void operator()(void* object) const { com::Release(object); }
+};
+using ComObject = std::unique_ptr<void, ReleaseObject>;
+
+// The thread's COM library from a successful Initialize on.
+struct ComApartment {
+  bool entered = !com::Failed(com::Initialize(com::kApartmentThreaded));
+  ComApartment() = default;
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  ~ComApartment() {
+    if (entered) com::Uninitialize();
+  }
+};
 
 void SetPortText(PortAddress* address, const char16_t* text) {
   size_t length = text != nullptr ? Utf16Length(text) : 0;
@@ -47,26 +71,26 @@ void SetHostText(PortAddress* address, const char16_t* host) {
   SetPortText(address, wide);
 }
 
-com::HResult CallGetter(void* component, int place, char16_t** text, int32_t* number) {
-  *text = nullptr;
+com::HResult CallGetter(void* component, int place, TaskText* text, int32_t* number) {
+  char16_t* got = nullptr;
   *number = 0;
-  return com::ComMethod<com::PortTextMethod>(component, place)(component, text, number);
+  com::HResult result =
+      com::ComMethod<com::PortTextMethod>(component, place)(component, &got, number);
+  text->reset(got);
+  return result;
 }
 
-// Steps after a successful classification; the component is released by the caller.
+// Steps after a successful classification.
 bool ReadPortKind(void* component, uint32_t kind, PortAddress* address) {
-  char16_t* text = nullptr;
+  TaskText text;
   int32_t number = 0;
   if ((kind & 0x4) != 0) {
-    com::HResult result = CallGetter(component, com::kGetNetworkHostPlace, &text, &number);
-    if (!com::Failed(result)) {
+    if (!com::Failed(CallGetter(component, com::kGetNetworkHostPlace, &text, &number))) {
       address->type = kPortTypeNetwork;
-      SetHostText(address, text);
+      SetHostText(address, text.get());
       address->number = number;
-      com::TaskFree(text);
       return true;
     }
-    com::TaskFree(text);
   }
   int place;
   if ((kind & 0x2) != 0) {
@@ -81,10 +105,9 @@ bool ReadPortKind(void* component, uint32_t kind, PortAddress* address) {
   // The kind alone keeps the printer listed; a failed getter leaves an empty
   // port text and number 0.
   if (!com::Failed(CallGetter(component, place, &text, &number))) {
-    SetPortText(address, text);
+    SetPortText(address, text.get());
     address->number = number;
   }
-  com::TaskFree(text);
   return true;
 }
 
@@ -95,21 +118,18 @@ bool LookupPortAddress(const char16_t* printerName, const char16_t* portName,
   address->text[0] = u'\0';
   address->number = 0;
   address->type = kPortTypeNetwork;
-  if (com::Failed(com::Initialize(com::kApartmentThreaded))) return false;
-  bool found = false;
-  void* component = nullptr;
+  ComApartment apartment;
+  if (!apartment.entered) return false;
+  void* created = nullptr;
   com::HResult result = com::CreateInstance(com::kPortInfoClass, com::kContextInprocOrLocal,
-                                            com::kPortInfoInterface, &component);
-  if (!com::Failed(result) && component != nullptr) {
-    uint32_t kind = 0;
-    uint32_t other = 0;
-    result = com::ComMethod<com::ClassifyPortMethod>(component, com::kClassifyPortPlace)(
-        component, printerName, portName, &kind, &other);
-    if (!com::Failed(result)) found = ReadPortKind(component, kind, address);
-    com::Release(component);
-  }
-  com::Uninitialize();
-  return found;
+                                            com::kPortInfoInterface, &created);
+  ComObject component(created);
+  if (com::Failed(result) || !component) return false;
+  uint32_t kind = 0;
+  uint32_t other = 0;
+  result = com::ComMethod<com::ClassifyPortMethod>(component.get(), com::kClassifyPortPlace)(
+      component.get(), printerName, portName, &kind, &other);
+  return !com::Failed(result) && ReadPortKind(component.get(), kind, address);
 }
 
 }  // namespace pelorin

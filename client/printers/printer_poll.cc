@@ -44,10 +44,7 @@ void AddText(ListDigest* digest, const char16_t* text) {
 
 // The digest of the spooler's list as it is now.
 ListDigest CurrentDigest() {
-  PrinterList* list = nullptr;
-  BuildPrinterList(&list);
-  ListDigest digest = DigestOf(list);
-  FreePrinterList(list);
+  ListDigest digest = DigestOf(BuildPrinterList().get());
   // This thread's memory for the list, freed now, would stay resident.
   plat::ReleaseFreedMemory();
   return digest;

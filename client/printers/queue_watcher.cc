@@ -1,25 +1,18 @@
 #include "client/printers/queue_watcher.h"
 
-#include <cstring>
 #include <new>
-#include <string_view>
-#include <type_traits>
+#include <utility>
 
-#include "client/base/allocation.h"
+#include "client/base/system_calls.h"
 #include "client/printers/inventory.h"
 #include "client/printers/job_events.h"
-#include "client/base/ansi_conversion.h"
-#include "client/base/system_calls.h"
-#include "client/base/text_conversion.h"
+#include "client/printers/queue_state_read.h"
 #include "platform/event.h"
-#include "platform/fnv1a.h"
 #include "platform/wait.h"
 #include "platform/wait_list.h"
 
 namespace pelorin {
 namespace {
-
-namespace spool = plat::spool;
 
 constexpr uint32_t kHandOverMs = 5000;
 constexpr uint32_t kStopJoinMs = 5000;
@@ -36,7 +29,7 @@ uint32_t TimeoutFor(uint32_t intervalSeconds) {
 // The entry at index k and the count, read under the lock.
 WatchEntry* EntryAt(QueueWatcherState& state, uint32_t k) {
   plat::LockGuard hold(state.watchLock);
-  return k < state.table.count ? state.table.entries[k] : nullptr;
+  return WatchEntryAt(state.table, k);
 }
 
 uint32_t EntryCount(QueueWatcherState& state) {
@@ -57,10 +50,6 @@ void AppendNewChangeHandles(QueueWatcherState& state, plat::WaitList waitList) {
   }
 }
 
-bool ReReadEntry(WatchEntry* entry) {
-  return IsNtPlatform() ? CheckSpoolerChange(entry) : ApplyJobEvents(entry);
-}
-
 // The time-out of the 9x family: every printer's state from the spooler.
 bool ReReadAll(QueueWatcherState& state) {
   uint32_t count = EntryCount(state);
@@ -69,180 +58,6 @@ bool ReReadAll(QueueWatcherState& state) {
     if (CheckSpoolerChange(entry) && !AnnounceChange(*entry)) return false;
   }
   return true;
-}
-
-constexpr uint32_t kFirstCapacity = 16;
-
-// The names start right after the entry, in the same block; the printer's,
-// always there, comes first.
-const char* NamesOf(const WatchEntry& entry) {
-  return reinterpret_cast<const char*>(&entry + 1);
-}
-
-// Calls take with the bytes of each unit's UTF-8 in turn until it gives false;
-// true when it never did.
-template <class Take>
-bool EachUnitUtf8(const char16_t* text, Take take) {
-  for (; *text != u'\0'; ++text) {
-    char bytes[4];
-    if (!take(std::string_view(bytes, EncodeUtf8(text, 1, bytes, sizeof bytes)))) return false;
-  }
-  return true;
-}
-
-// Bytes of the client's UTF-8 of the text, without the zero.
-size_t Utf8Size(const char16_t* text) {
-  size_t bytes = 0;
-  EachUnitUtf8(text, [&](std::string_view unit) {
-    bytes += unit.size();
-    return true;
-  });
-  return bytes;
-}
-
-// The stored name is the UTF-8 of name.
-bool SameName(const char* stored, const char16_t* name) {
-  bool same = EachUnitUtf8(name, [&](std::string_view bytes) {
-    if (std::strncmp(stored, bytes.data(), bytes.size()) != 0) return false;
-    stored += bytes.size();
-    return true;
-  });
-  return same && *stored == '\0';
-}
-
-struct EntryDeleter {
-  void operator()(WatchEntry* entry) const {
-    entry->~WatchEntry();
-    ::operator delete(entry);
-  }
-};
-
-using OwnedEntry = std::unique_ptr<WatchEntry, EntryDeleter>;
-
-// A new entry with the record's names after it; null without memory.
-OwnedEntry NewEntry(const QueueRecord& record) {
-  const char16_t* texts[] = {record.printerName, record.driverName, record.portName};
-  size_t sizes[3] = {};
-  size_t bytes = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (texts[i] != nullptr) sizes[i] = Utf8Size(texts[i]) + 1;
-    bytes += sizes[i];
-  }
-  if (!AllocationAllowed()) return nullptr;
-  void* block = ::operator new(sizeof(WatchEntry) + bytes, std::nothrow);
-  if (block == nullptr) return nullptr;
-  OwnedEntry entry(new (block) WatchEntry);
-  auto* at = const_cast<char*>(NamesOf(*entry));
-  for (int i = 0; i < 3; ++i) {
-    if (texts[i] == nullptr) continue;
-    EncodeUtf8(texts[i], Utf16Length(texts[i]), at, sizes[i]);
-    at[sizes[i] - 1] = '\0';
-    at += sizes[i];
-    entry->namesPresent |= 1u << i;
-  }
-  return entry;
-}
-
-// FNV-1a over the name's UTF-8, stored or not.
-uint32_t NameHash(const char* stored) {
-  return plat::Fnv1a<uint32_t>(stored);
-}
-
-uint32_t NameHash(const char16_t* name) {
-  uint32_t hash = plat::Fnv1aParameters<uint32_t>::kOffsetBasis;
-  EachUnitUtf8(name, [&](std::string_view bytes) {
-    hash = plat::Fnv1a<uint32_t>(bytes, hash);
-    return true;
-  });
-  return hash;
-}
-
-// The slot of the name in the index: its entry's, or the free one where it goes.
-template <class Name>
-uint32_t IndexSlot(const WatchTable& table, const Name* name) {
-  uint32_t mask = table.indexSlots - 1;
-  uint32_t slot = NameHash(name) & mask;
-  while (table.index[slot] != 0) {
-    const char* stored = NamesOf(*table.entries[table.index[slot] - 1]);
-    if constexpr (std::is_same_v<Name, char>) {
-      if (std::strcmp(stored, name) == 0) break;
-    } else if (SameName(stored, name)) {
-      break;
-    }
-    slot = (slot + 1) & mask;
-  }
-  return slot;
-}
-
-void IndexEntry(WatchTable& table, uint32_t position) {
-  table.index[IndexSlot(table, NamesOf(*table.entries[position]))] = position + 1;
-}
-
-// Room for one more entry and its index slot, doubling either when it is full.
-bool MakeRoom(WatchTable& table) {
-  if (table.count == table.capacity) {
-    uint32_t capacity = table.capacity == 0 ? kFirstCapacity : table.capacity * 2;
-    std::unique_ptr<WatchEntry*[]> grown(NewArray<WatchEntry*>(capacity));
-    if (!grown) return false;
-    for (uint32_t k = 0; k < table.count; ++k)
-      grown[k] = table.entries[k];
-    table.entries = std::move(grown);
-    table.capacity = capacity;
-  }
-  if ((table.count + 1) * 4 > table.indexSlots * 3) {
-    uint32_t slots = table.indexSlots == 0 ? kFirstCapacity * 2 : table.indexSlots * 2;
-    std::unique_ptr<uint32_t[]> index(NewZeroedArray<uint32_t>(slots));
-    if (!index) return false;
-    table.index = std::move(index);
-    table.indexSlots = slots;
-    for (uint32_t k = 0; k < table.count; ++k)
-      IndexEntry(table, k);
-  }
-  return true;
-}
-
-bool GrowTable(WatchEntry* entry) {
-  WatchTable& table = watcher.table;
-  if (!MakeRoom(table)) return false;
-  table.entries[table.count] = entry;
-  IndexEntry(table, table.count++);
-  return true;
-}
-
-spool::ScopedPrinter OpenPrinterByName(const char16_t* name) {
-  spool::PrinterHandle printer = nullptr;
-  if (IsNtPlatform()) {
-    spool::OpenPrinterWide(name, &printer);
-  } else if (std::unique_ptr<char[]> ansi = WideToAnsi(name)) {
-    spool::OpenPrinterAnsi(ansi.get(), &printer);
-  }
-  return spool::ScopedPrinter(printer);
-}
-
-// The printer's change handle, in the one of the two places the platform family
-// uses; false when none could be made.
-bool MakeChangeHandle(spool::PrinterHandle printer, const char16_t* name,
-                      spool::ScopedChangeNotification* change, plat::ScopedEvent* printerEvent) {
-  if (IsNtPlatform()) {
-    change->reset(spool::FirstChangeNotification(printer, spool::PRINTER_CHANGE_ALL));
-    return static_cast<bool>(*change);
-  }
-  printerEvent->reset(CreateOpenEvent(name));
-  return static_cast<bool>(*printerEvent);
-}
-
-// The names as UTF-16, one after the other; null without memory.
-std::unique_ptr<char16_t[]> WideNames(const WatchEntry& entry) {
-  const char* names = NamesOf(entry);
-  size_t bytes = 0;
-  for (int i = 0; i < 3; ++i) {
-    if ((entry.namesPresent >> i & 1) != 0) bytes += std::strlen(names + bytes) + 1;
-  }
-  // A unit takes one to three bytes, so the units are at most as many.
-  std::unique_ptr<char16_t[]> wide(NewZeroedArray<char16_t>(bytes + 1));
-  size_t consumed = 0;
-  if (wide) DecodeUtf8(names, bytes, wide.get(), bytes, &consumed);
-  return wide;
 }
 
 // With the watch lock held: the entry's UTF-16 names, made when missing; null
@@ -262,14 +77,7 @@ const char16_t* AnnouncedNames(const WatchEntry& entry) {
 
 // With the watch lock held.
 QueueRecord RecordOf(const WatchEntry& entry) {
-  const char16_t* names[3] = {};
-  const char16_t* at = AnnouncedNames(entry);
-  for (int i = 0; at != nullptr && i < 3; ++i) {
-    if ((entry.namesPresent >> i & 1) == 0) continue;
-    names[i] = at;
-    at += Utf16Length(at) + 1;
-  }
-  return QueueRecord{names[0], names[1], names[2], entry.state.load()};
+  return RecordFromNames(entry, AnnouncedNames(entry));
 }
 
 }  // namespace
@@ -277,19 +85,6 @@ QueueRecord RecordOf(const WatchEntry& entry) {
 QueueRecord WatchedRecord(const WatchEntry& entry) {
   plat::LockGuard hold(watcher.watchLock);
   return RecordOf(entry);
-}
-
-WatchEntry::~WatchEntry() {
-  if (hasEvent) {
-    plat::ScopedEvent closing(printerEvent);
-  } else {
-    spool::ScopedChangeNotification closing(change);
-  }
-}
-
-plat::Waitable ChangeWaitable(const WatchEntry& entry) {
-  if (entry.hasEvent) return entry.printerEvent;
-  return entry.change;
 }
 
 QueueWatcherState& QueueWatcher() {
@@ -384,10 +179,7 @@ uint32_t QueueWatcherThread(void* argument) {
 
 WatchEntry* FindWatchEntry(const char16_t* printerName) {
   // Only this thread grows the table, so it reads it without the lock.
-  const WatchTable& table = watcher.table;
-  if (table.indexSlots == 0 || printerName == nullptr) return nullptr;
-  uint32_t position = table.index[IndexSlot(table, printerName)];
-  return position != 0 ? table.entries[position - 1] : nullptr;
+  return FindWatchEntry(watcher.table, printerName);
 }
 
 int WatchPrinter(QueueRecord* record) {
@@ -396,27 +188,22 @@ int WatchPrinter(QueueRecord* record) {
     record->state = known->state.load();
     return 1;
   }
-  spool::ScopedPrinter printer = OpenPrinterByName(record->printerName);
-  spool::ScopedChangeNotification change;
+  plat::spool::ScopedPrinter printer;
+  plat::spool::ScopedChangeNotification change;
   plat::ScopedEvent printerEvent;
-  if (!printer || !MakeChangeHandle(printer.get(), record->printerName, &change, &printerEvent)) {
-    return 0;
-  }
-  OwnedEntry entry = NewEntry(*record);
+  if (!OpenPrinterWatch(record->printerName, &printer, &change, &printerEvent)) return 0;
+  OwnedWatchEntry entry = NewWatchEntry(*record);
   if (!entry) return 0;
   entry->printer = std::move(printer);
-  entry->hasEvent = static_cast<bool>(printerEvent);
-  if (entry->hasEvent) {
-    entry->printerEvent = printerEvent.release();
-  } else {
-    entry->change = change.release();
-  }
+  entry->change = std::move(change);
+  entry->printerEvent = std::move(printerEvent);
   entry->state.store(EvaluatePrinterState(entry->printer.get()));
+  WatchEntry* added = entry.get();
   {
     plat::LockGuard hold(watcher.watchLock);
-    if (!GrowTable(entry.get())) return 0;
+    if (!AddWatchEntry(watcher.table, &entry)) return 0;
   }
-  record->state = entry.release()->state.load();
+  record->state = added->state.load();
   return 1;
 }
 
@@ -424,38 +211,6 @@ void PublishWatches() {
   if (watcher.started && !watcher.addPending.exchange(true)) {
     plat::SetEvent(watcher.watchAdded.get());
   }
-}
-
-int32_t EvaluatePrinterState(spool::PrinterHandle printer) {
-  // Most records fit here, so one call reads them; a larger one is read again
-  // into a buffer of its size.
-  alignas(spool::PrinterInfo2A) unsigned char first[1024];
-  uint32_t needed = 0;
-  const unsigned char* record = first;
-  std::unique_ptr<unsigned char[]> buffer;
-  if (!spool::GetPrinterAnsi(printer, 2, first, sizeof first, &needed)) {
-    if (plat::GetLastError() != plat::kErrorInsufficientBuffer || needed == 0) return kQueueIdle;
-    buffer.reset(NewArray<unsigned char>(needed));
-    if (!buffer || !spool::GetPrinterAnsi(printer, 2, buffer.get(), needed, &needed)) {
-      return kQueueIdle;
-    }
-    record = buffer.get();
-  }
-  const auto* info = reinterpret_cast<const spool::PrinterInfo2A*>(record);
-  if ((info->Status & spool::PRINTER_STATUS_PRINTING) != 0) return kQueuePrinting;
-  if ((info->Status & spool::PRINTER_STATUS_PAUSED) != 0) return kQueuePaused;
-  return info->cJobs != 0 ? kQueuePrinting : kQueueIdle;
-}
-
-bool CheckSpoolerChange(WatchEntry* entry) {
-  if (IsNtPlatform()) {
-    uint32_t bits = 0;
-    spool::NextChangeNotification(entry->change, &bits);
-  }
-  int32_t before = entry->state.load();
-  int32_t now = EvaluatePrinterState(entry->printer.get());
-  entry->state.store(now);
-  return now != before;
 }
 
 bool AnnounceChange(const WatchEntry& entry) {
@@ -495,20 +250,11 @@ void StopQueueWatcher() {
   watcher.watchAdded.reset();
   watcher.stopEvent.reset();
   CloseJobEvents();
-  WatchTable& table = watcher.table;
-  for (uint32_t k = 0; k < table.count; ++k)
-    EntryDeleter()(table.entries[k]);
-  table = WatchTable{};
+  ClearWatchTable(watcher.table);
   watcher.announcedNames.clear();
   watcher.announced = QueueRecord{};
   watcher.taken = QueueRecord{};
   watcher.queueChangeEvent = nullptr;
-}
-
-plat::Event CreateOpenEvent(const char16_t* name) {
-  std::unique_ptr<char[]> ansi = WideToAnsi(name);
-  if (!ansi) return nullptr;
-  return plat::NewEvent(ansi.get(), false, plat::OpenSecurityAttributes());
 }
 
 }  // namespace pelorin

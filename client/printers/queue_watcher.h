@@ -1,7 +1,7 @@
-// The spooler change watcher: an open printer and a change handle for every
-// printer the QUEUE pass registers, and one thread that waits on all change
-// handles, re-reads the printer's queue state and hands each change to the
-// event loop.
+// The spooler change watcher: a watch entry (watch_table.h) for every printer
+// the QUEUE pass registers, and one thread that waits on all change handles,
+// re-reads the printer's queue state (queue_state_read.h) and hands each change
+// to the event loop.
 #pragma once
 
 #include <atomic>
@@ -10,60 +10,17 @@
 #include <unordered_map>
 
 #include "client/base/printer_records.h"
+#include "client/printers/watch_table.h"
 #include "platform/handle.h"
-#include "platform/spooler.h"
 #include "platform/thread.h"
-#include "platform/wait.h"
 
 namespace pelorin {
 
-// One watched printer, owning its open printer and its change handle, with its
-// names after it in the same block. The names are kept in the client's UTF-8,
-// which gives every UTF-16 unit a sequence of its own and so converts back
-// exactly; they are made UTF-16 once, when a change of the printer is first
-// announced, and kept by the watcher. Entries are allocated one by one and never
-// move, so the watcher thread may use an entry outside the lock once the count
-// covers it.
-struct WatchEntry {
-  WatchEntry() = default;
-  WatchEntry(const WatchEntry&) = delete;
-  WatchEntry& operator=(const WatchEntry&) = delete;
-  ~WatchEntry();  // closes the change handle, then the printer
-
-  plat::spool::ScopedPrinter printer;
-  // Owned. NT family: the spooler change notification; 9x family: the printer
-  // event (hasEvent).
-  union {
-    plat::ChangeNotification change = nullptr;
-    plat::Event printerEvent;
-  };
-  std::atomic<int32_t> state{kQueueIdle};  // written by the watcher thread only
-  // Bit i: the record had its name i (printer, driver, port). After the entry
-  // come the names it had, in that order, each zero-terminated.
-  uint8_t namesPresent = 0;
-  bool hasEvent = false;
-};
-
-// The watched printers in registration order, grown under the watch lock by the
-// registering thread, which alone also keeps the index by printer name.
-struct WatchTable {
-  std::unique_ptr<WatchEntry*[]> entries;
-  uint32_t count = 0;
-  uint32_t capacity = 0;
-  // Open addressing on the name's hash: a power of two of slots, at most three
-  // quarters used, each the entry's position plus one, or 0 when free.
-  std::unique_ptr<uint32_t[]> index;
-  uint32_t indexSlots = 0;
-};
-
 // The entry's names and state; a driver or port name the record lacked is null,
-// and all are null when there is no memory for them. The texts live as long as
-// the entry.
+// and all are null when there is no memory for them. The names are made UTF-16
+// once, when a change of the printer is first announced or its record is first
+// asked for, and kept by the watcher, so the texts live as long as the entry.
 QueueRecord WatchedRecord(const WatchEntry& entry);
-
-// What the watcher thread waits on for the entry: its change notification or
-// its printer event, whichever it has.
-plat::Waitable ChangeWaitable(const WatchEntry& entry);
 
 // Process-wide state of the watcher. It owns its thread and its two events; the
 // queue-change event is borrowed from the event loop, and the change-taken
@@ -87,6 +44,8 @@ struct QueueWatcherState {
   plat::Lock watchLock;
   QueueRecord announced;
   QueueRecord taken;
+  // Grown under the lock by the registering thread, which alone also reads the
+  // index by printer name.
   WatchTable table;
   // The UTF-16 names of the entries whose changes were announced, for the
   // records handed out, which keep them until StopQueueWatcher.
@@ -108,12 +67,9 @@ int WatchPrinter(QueueRecord* record);
 // Hands the printers registered since the last time to the watcher thread: one
 // wake-up for a whole pass. A change in between stays signalled on its handle.
 void PublishWatches();
-// The first entry with exactly this printer name, or null.
+// The first watched entry with exactly this printer name, or null. For the
+// registering thread, which alone grows the table.
 WatchEntry* FindWatchEntry(const char16_t* printerName);
-
-int32_t EvaluatePrinterState(plat::spool::PrinterHandle printer);
-// Re-arms the notification (NT family) and re-reads the state; true when it changed.
-bool CheckSpoolerChange(WatchEntry* entry);
 
 // Publishes the entry's state as the announced change, sets the queue-change
 // event and waits up to 5000 ms for it to be taken. False when the stop request
@@ -126,9 +82,5 @@ QueueRecord TakeQueueChange();
 // Ends the watcher thread and releases the table, the watcher's events and the
 // job-notification events; clears the pending queue change.
 void StopQueueWatcher();
-
-// A named auto-reset event, not set, with the open security attributes; opened
-// when it exists. Null when the name cannot be converted or the call fails.
-plat::Event CreateOpenEvent(const char16_t* name);
 
 }  // namespace pelorin

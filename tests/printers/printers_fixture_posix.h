@@ -72,11 +72,7 @@ inline std::string Utf8(const char16_t* text) {
 
 // A built list, released at the end of the scope.
 struct BuiltList {
-  BuiltList() { count = pelorin::BuildPrinterList(&list); }
-  ~BuiltList() { pelorin::FreePrinterList(list); }
-  BuiltList(const BuiltList&) = delete;
-  BuiltList& operator=(const BuiltList&) = delete;
   const pelorin::PrinterRecord& operator[](uint32_t i) const { return list->records[i]; }
-  uint32_t count = 0;
-  pelorin::PrinterList* list = nullptr;
+  pelorin::OwnedPrinterList list = pelorin::BuildPrinterList();
+  uint32_t count = list != nullptr ? list->count : 0;
 };
