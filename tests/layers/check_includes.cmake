@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.20)
 # Fails when a source file includes a header of a layer above its own, when code
 # outside the system layer includes an operating-system header or the layer's
 # internals, or when the shipped layer includes test support.
@@ -80,6 +81,36 @@ foreach(source ${outside})
     string(REGEX REPLACE ".*\"(platform/internal/[^\"]+)\".*" "\\1" path "${line}")
     list(APPEND problems "${source}: includes \"${path}\", an internal of the system layer")
   endforeach()
+endforeach()
+
+# docs/ARCHITECTURE.md's layer table says what each layer may include: it must be
+# the table above.
+file(STRINGS ${ROOT}/docs/ARCHITECTURE.md doc_lines)
+set(in_table FALSE)
+set(documented "")
+foreach(line ${doc_lines})
+  if(line STREQUAL "<!-- layers -->")
+    set(in_table TRUE)
+  elseif(line STREQUAL "<!-- end of layers -->")
+    set(in_table FALSE)
+  elseif(in_table AND line MATCHES "^\\| `([a-z/]+)` \\| [^|]+ \\|(.*)\\|$")
+    set(layer ${CMAKE_MATCH_1})
+    string(REGEX MATCHALL "`[^`]+`" said "${CMAKE_MATCH_2}")
+    string(REPLACE "`" "" said "${said}")
+    set(want ${allowed_${layer}})
+    list(REMOVE_DUPLICATES want)
+    list(SORT want)
+    list(SORT said)
+    if(NOT said STREQUAL want)
+      list(APPEND problems "docs/ARCHITECTURE.md: ${layer} may include \"${said}\", the check says \"${want}\"")
+    endif()
+    list(APPEND documented ${layer})
+  endif()
+endforeach()
+foreach(layer ${layers})
+  if(NOT layer IN_LIST documented)
+    list(APPEND problems "docs/ARCHITECTURE.md: no row for the layer ${layer}")
+  endif()
 endforeach()
 
 if(problems)
