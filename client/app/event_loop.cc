@@ -4,6 +4,7 @@
 #include <new>
 
 #include "client/base/result_codes.h"
+#include "client/base/settings.h"
 #include "client/base/system_calls.h"
 #include "client/ui/alert_ui_loader.h"
 #include "client/app/connection.h"
@@ -120,7 +121,8 @@ void CloseConnection(Socket socket, bool hard) {
   std::unique_ptr<char[]> scratch(new (std::nothrow) char[kDrainBufferSize]);
   if (!scratch) return;
   // A server that neither closes nor sends must not hold the client here.
-  const uint64_t deadline = plat::GetTickCount() + kDrainTimeMs;
+  const uint64_t deadline =
+      plat::GetTickCount() + ReadShortenedWait("CloseDrainMs", kDrainTimeMs);
   for (int i = 0; i < kDrainReceives; ++i) {
     uint64_t now = plat::GetTickCount();
     if (now >= deadline) break;

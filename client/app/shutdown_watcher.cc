@@ -2,6 +2,7 @@
 
 #include "client/app/wait_set.h"
 #include "client/base/result_codes.h"
+#include "client/base/settings.h"
 #include "client/base/system_calls.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -23,7 +24,7 @@ WatcherState& watcher = *new WatcherState;
 
 void SetAndHold(plat::Event event) {
   plat::SetEvent(event);
-  plat::Sleep(watcher.holdMs);
+  plat::Sleep(ReadShortenedWait("QueryHoldMs", watcher.holdMs));
 }
 
 }  // namespace

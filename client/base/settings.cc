@@ -111,6 +111,14 @@ uint16_t* ReadSetting(unsigned slot, uint16_t* place) {
   return place;
 }
 
+uint32_t ReadShortenedWait(const char* valueName, uint32_t defaultMs) {
+  uint32_t value = 0;
+  if (!QueryRegistryValue(valueName, plat::reg::kTypeDword, &value, nullptr, nullptr)) {
+    return defaultMs;
+  }
+  return value < defaultMs ? value : defaultMs;
+}
+
 void SetRegistryValue(const char* name, uint32_t type, const void* data, uint32_t size) {
   plat::reg::Key created = nullptr;
   if (plat::reg::CreateKey(kSettingsKey, &created) != 0) return;

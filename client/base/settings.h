@@ -43,6 +43,10 @@ uint16_t* ReadSetting(unsigned slot, uint16_t* place);
 // Slots 6 to 14 with a value name: stores the value at the place and gives it.
 uint32_t* ReadSetting(unsigned slot, uint32_t* place);
 
+// A wait in milliseconds that a number of the settings key may shorten, for tests
+// and tuning, but never lengthen: the value when it is below the default.
+uint32_t ReadShortenedWait(const char* valueName, uint32_t defaultMs);
+
 // Writes UIEnabled (slot 11); every other slot is passed over.
 void WriteSetting(unsigned slot, const uint32_t* value);
 

@@ -1,5 +1,7 @@
 #include "client/printers/printer_poll.h"
 
+#include <atomic>
+
 #include "client/printers/inventory.h"
 #include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
@@ -15,6 +17,9 @@ namespace {
 constexpr uint32_t kLongestWaitMs = plat::kInfinite - 1;
 
 PrinterPollState& poll = *new PrinterPollState;
+// Polls begun and polls done (their change told), for tests.
+std::atomic<uint32_t> pollsStarted{0};
+std::atomic<uint32_t> pollsDone{0};
 
 uint32_t IntervalMs(uint32_t seconds) {
   uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
@@ -88,12 +93,19 @@ uint32_t PrinterPollThread(void* argument) {
   uint32_t waitMs = IntervalMs(state.intervalSeconds);
   ListDigest baseline = state.first.made ? std::move(state.first) : CurrentDigest();
   while (plat::WaitForSingleObject(state.stopEvent.get(), waitMs) == plat::kWaitTimeout) {
+    pollsStarted.fetch_add(1);
     ListDigest fresh = CurrentDigest();
     bool changed = DigestsDiffer(baseline, fresh);
     baseline = std::move(fresh);
     if (changed) plat::SetEvent(state.listEvent);
+    pollsDone.fetch_add(1);
   }
   return 0;
+}
+
+void PrinterPollCountsForTesting(uint32_t* started, uint32_t* done) {
+  *started = pollsStarted.load();
+  *done = pollsDone.load();
 }
 
 void StopPrinterPoll() {

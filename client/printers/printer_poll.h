@@ -46,6 +46,8 @@ plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
                               const PrinterList* current = nullptr);
 // The thread function; its argument is the PrinterPollState it serves.
 uint32_t PrinterPollThread(void* argument);
+// Tests: how many polls have begun and how many are done, their change told.
+void PrinterPollCountsForTesting(uint32_t* started, uint32_t* done);
 // Ends the poll thread and forgets it.
 void StopPrinterPoll();
 

@@ -24,6 +24,9 @@ Child* StartChild(const ChildSpec& setup);
 // its streams, or for a short while when a program it started holds them open).
 bool WaitChild(Child* child, uint32_t timeoutMs);
 void KillChild(Child* child);
+// Stops every thread of the running child until it is resumed, so that a test can
+// hold it between two steps of an exchange.
+void PauseChild(Child* child, bool paused);
 // The exit code once ended, else -1.
 int ChildExitCode(Child* child);
 // The child's process id.

@@ -132,6 +132,10 @@ void KillChild(Child* child) {
   if (!child->ended) kill(child->pid, SIGKILL);
 }
 
+void PauseChild(Child* child, bool paused) {
+  if (!child->ended) kill(child->pid, paused ? SIGSTOP : SIGCONT);
+}
+
 int ChildExitCode(Child* child) {
   Reap(child, WNOHANG);
   return child->ended ? child->exitCode : -1;

@@ -2,6 +2,7 @@
 #include "platform/testing/child_streams.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <thread>
@@ -113,6 +114,27 @@ bool WaitChild(Child* child, uint32_t timeoutMs) {
 
 void KillChild(Child* child) {
   if (!child->ended) TerminateProcess(child->process, 137);
+}
+
+void PauseChild(Child* child, bool paused) {
+  if (child->ended) return;
+  const DWORD pid = GetProcessId(child->process);
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  THREADENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != pid) continue;
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+    if (thread == nullptr) continue;
+    if (paused) {
+      SuspendThread(thread);
+    } else {
+      ResumeThread(thread);
+    }
+    CloseHandle(thread);
+  }
+  CloseHandle(snapshot);
 }
 
 int ChildExitCode(Child* child) {

@@ -149,6 +149,7 @@ TEST_F(Alerts, TheEndOfTheAlertUiWithoutExitwUiKeepsTheConnection) {
   EXPECT_FALSE(ReadMessage(c, &m, 500)) << m.raw;
   EXPECT_FALSE(c.peerClosed);
   ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
 }
 
@@ -202,8 +203,8 @@ TEST_F(Alerts, AStartupAnswerHoldsAtTheNextStartForAUserWhoCannotWriteTheMachine
             std::string::npos)
       << Output(first);
   ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
-  EXPECT_EQ(WaitExit(first), 0) << Output(first);
   CloseConnection(&c);
+  EXPECT_EQ(WaitExit(first), 0) << Output(first);
   EXPECT_EQ(plat::testing::ReadWholeFile(world.registryFile), machine);
 
   // Started again without a dialog, alerts stay off as the user chose.
@@ -213,6 +214,7 @@ TEST_F(Alerts, AStartupAnswerHoldsAtTheNextStartForAUserWhoCannotWriteTheMachine
   Connection again;
   Connect(&again);
   ASSERT_TRUE(SendBytes(again, std::string(kSysTray) + "QUIT\r\n"));
+  CloseConnection(&again);
   EXPECT_EQ(WaitExit(second), 0) << Output(second);
   EXPECT_EQ(plat::testing::ReadWholeFile(world.recordLog).find("plInit"), std::string::npos)
       << plat::testing::ReadWholeFile(world.recordLog);

@@ -118,6 +118,7 @@ TEST_F(Changes, APrinterChangeDuringAnIncompleteAlertSendsEnum) {
   EXPECT_NE(shown[0].find("plShow id=1 "), std::string::npos) << shown[0];
   EXPECT_NE(shown[0].find("shortDescription=\"Jam\""), std::string::npos) << shown[0];
   ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
 }
 

@@ -128,6 +128,7 @@ TEST_P(CupsQueues, TheQueuesAndTheirStatesAreReportedAsTheyChange) {
 
   ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
   EXPECT_TRUE(WaitPeerClosed(c, kWaitMs));
+  CloseConnection(&c);
   EXPECT_EQ(WaitExit(children.back()), 0) << Output(children.back());
   // The client's subscription went with it.
   EXPECT_TRUE(pt::SubscriptionIds(cupsd).empty());

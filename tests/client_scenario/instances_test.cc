@@ -1,9 +1,82 @@
 // One client per server address: a newer client replaces the running one, letter
 // case of the host makes a different address, and the quit option stops it.
+#include <filesystem>
+
 #include "tests/client_scenario/scenario_fixture.h"
 
 namespace scenario {
 namespace {
+
+namespace pt = plat::testing;
+
+// True once a newer client holds the reply event of an instance exchange (its
+// name is the instance event's with the first byte one higher), that is once it
+// is about to ask the running one.
+bool WaitForReplyEvent(const World& world, uint32_t timeoutMs) {
+  const uint64_t deadline = plat::GetTickCount() + timeoutMs;
+  do {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(world.eventsDir, error)) {
+      if (entry.path().filename().string().rfind("1QXPLEXE", 0) == 0) return true;
+    }
+    plat::Sleep(10);
+  } while (plat::GetTickCount() < deadline);
+  return false;
+}
+
+class AutomaticStart : public ClientScenario {
+ protected:
+  void SetUp() override {
+    ClientScenario::SetUp();
+    UseTwoPrinters();
+    UseSettings({Number("UIEnabled", 0)});
+  }
+
+  // With alerts off, an automatic start loads no alert UI, unless it replaced a
+  // running client: then it offers the start-up question. Connects the newer
+  // client, expects its question and ends it.
+  void ConnectSecondAndExpectTheQuestion(pt::Child* second) {
+    Connection c2;
+    Connect(&c2);
+    ASSERT_TRUE(SendBytes(c2, "SYSTRAY_TEXT\r\nHoverText=Printers\r\n\r\n"));
+    EXPECT_EQ(WaitForLogLines(world, "plStartupDialog ", 1, kWaitMs).size(), 1u)
+        << pt::ReadWholeFile(world.recordLog) << Output(second);
+    ASSERT_TRUE(SendBytes(c2, "QUIT\r\n"));
+    CloseConnection(&c2);
+    EXPECT_EQ(WaitExit(second), 0) << Output(second);
+  }
+};
+
+TEST_F(AutomaticStart, AClientThatReplacedARunningOneAsksTheStartupQuestionWithAlertsOff) {
+  auto* first = Start({"/auto", Address(server.port)});
+  Connection c1;
+  Connect(&c1);
+  auto* second = Start({"/auto", Address(server.port)});
+  EXPECT_TRUE(WaitPeerClosed(c1, kWaitMs)) << "the first client kept its connection";
+  CloseConnection(&c1);
+  EXPECT_EQ(WaitExit(first), 0) << Output(first);
+  ConnectSecondAndExpectTheQuestion(second);
+}
+
+// The running client is stopped before the newer one asks it, and goes on only
+// once the newer one waits for its answer: the newer one still learns that it
+// replaced it, and connects only after it gave way.
+TEST_F(AutomaticStart, ANewerClientWaitsForTheRunningOnesLateAnswer) {
+  auto* first = Start({"/auto", Address(server.port)});
+  Connection c1;
+  Connect(&c1);
+  pt::PauseChild(first, true);
+  auto* second = Start({"/auto", Address(server.port)});
+  const bool asked = WaitForReplyEvent(world, kWaitMs);
+  // The newer client asked and the stopped one cannot have answered yet.
+  EXPECT_FALSE(ConnectionPending(server, 0)) << "connected before the running client answered";
+  pt::PauseChild(first, false);
+  ASSERT_TRUE(asked) << Output(second);
+  EXPECT_TRUE(WaitPeerClosed(c1, kWaitMs)) << "the first client kept its connection";
+  CloseConnection(&c1);
+  EXPECT_EQ(WaitExit(first), 0) << Output(first);
+  ConnectSecondAndExpectTheQuestion(second);
+}
 
 TEST_F(ClientScenario, ASecondClientForTheSameServerReplacesTheFirst) {
   UseTwoPrinters();
@@ -20,6 +93,7 @@ TEST_F(ClientScenario, ASecondClientForTheSameServerReplacesTheFirst) {
   Connect(&c2);
   EXPECT_FALSE(plat::testing::WaitChild(second, 0));
   ASSERT_TRUE(SendBytes(c2, "QUIT\r\n"));
+  CloseConnection(&c2);
   EXPECT_EQ(WaitExit(second), 0) << Output(second);
 }
 
@@ -46,6 +120,7 @@ TEST_F(ClientScenario, ANewerClientReplacesOneHeldByAStalledServer) {
   // Stopped inside a message: the incomplete header line's code.
   EXPECT_EQ(WaitExit(first), 102) << Output(first);
   ASSERT_TRUE(SendBytes(c2, "QUIT\r\n"));
+  CloseConnection(&c2);
   EXPECT_EQ(WaitExit(second), 0) << Output(second);
 }
 
@@ -67,6 +142,9 @@ TEST_F(ClientScenario, HostsThatDifferInLetterCaseAreDifferentServers) {
 
   ASSERT_TRUE(SendBytes(c1, "QUIT\r\n"));
   ASSERT_TRUE(SendBytes(c2, "QUIT\r\n"));
+  CloseConnection(&c1);
+  CloseConnection(&c2);
+  CloseConnection(&c2);
   EXPECT_EQ(WaitExit(lower), 0) << Output(lower);
   EXPECT_EQ(WaitExit(upper), 0) << Output(upper);
 }

@@ -21,8 +21,8 @@ void ExpectClientLock(const std::vector<pt::InhibitCall>& calls, size_t count) {
 }
 
 // The server hears of a coming suspend or shutdown at once; the lock goes when
-// the client's 6-second hold of the query ends.
-void ExpectToldAndHeld(pt::SystemBus* bus, Connection& c, bool sleep, int lock) {
+// the client's hold of the query (holdMs) ends.
+void ExpectToldAndHeld(pt::SystemBus* bus, Connection& c, bool sleep, int lock, uint32_t holdMs) {
   uint64_t sentAt = plat::GetTickCount();
   ASSERT_TRUE(sleep ? pt::EmitPrepareForSleep(bus, true, kWaitMs)
                     : pt::EmitPrepareForShutdown(bus, true, kWaitMs));
@@ -30,20 +30,21 @@ void ExpectToldAndHeld(pt::SystemBus* bus, Connection& c, bool sleep, int lock) 
   ASSERT_TRUE(ReadMessage(c, &m, 4000));
   EXPECT_EQ(m.raw, "APM SUSPEND\r\n\r\n");
   EXPECT_LT(plat::GetTickCount() - sentAt, 4000u);
-  ASSERT_TRUE(pt::WaitLockReleased(bus, lock, 12000)) << pt::StandInLog(bus);
+  ASSERT_TRUE(pt::WaitLockReleased(bus, lock, holdMs + 6000)) << pt::StandInLog(bus);
   uint64_t held = plat::GetTickCount() - sentAt;
-  EXPECT_GE(held, 5500u);
-  EXPECT_LE(held, 12000u);
+  EXPECT_GE(held, holdMs - holdMs / 10);
+  EXPECT_LE(held, holdMs + 6000);
 }
 
-TEST_F(LogindNotices, ASuspendIsToldAndHeldSixSecondsAndTheResumeTakesTheLockAgain) {
+// With the hold the tests set; the end of the session below waits out the real one.
+TEST_F(LogindNotices, ASuspendIsToldAndHeldAndTheResumeTakesTheLockAgain) {
   UseSystemBus(true);
   auto* client = Start();
   Connection c;
   Connect(&c);
   ExpectClientLock(pt::WaitInhibitCalls(bus, 1, kWaitMs), 1);
 
-  ExpectToldAndHeld(bus, c, true, 1);
+  ExpectToldAndHeld(bus, c, true, 1, kShortHoldMs);
   ASSERT_TRUE(pt::EmitPrepareForSleep(bus, false, kWaitMs));
   Message m;
   ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
@@ -53,13 +54,14 @@ TEST_F(LogindNotices, ASuspendIsToldAndHeldSixSecondsAndTheResumeTakesTheLockAga
 }
 
 TEST_F(LogindNotices, TheEndOfTheSessionIsToldAndHeldSixSeconds) {
+  UseDefault("QueryHoldMs");
   UseSystemBus(true);
   Start();
   Connection c;
   Connect(&c);
   ExpectClientLock(pt::WaitInhibitCalls(bus, 1, kWaitMs), 1);
 
-  ExpectToldAndHeld(bus, c, false, 1);
+  ExpectToldAndHeld(bus, c, false, 1, 6000);
   // A cancelled shutdown is the cancelled end of the session: the lock is taken
   // again, and the server hears a suspend as for WM_ENDSESSION on Windows.
   ASSERT_TRUE(pt::EmitPrepareForShutdown(bus, false, kWaitMs));

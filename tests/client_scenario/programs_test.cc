@@ -26,6 +26,7 @@ TEST_F(ClientScenario, AppNameAndParamsStartsTheProgramFromPath) {
   EXPECT_EQ(plat::testing::ReadWholeFile(marker), "two words last");
 
   ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
   std::string out = plat::testing::ChildOutput(client);
   EXPECT_NE(out.find("RecvAppNameAndParams: sent string: pelorin_no_such_program x"),

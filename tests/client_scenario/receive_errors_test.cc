@@ -104,6 +104,25 @@ TEST_F(ClientScenario, AStalledMessageEndsTheConnectionOnceItsTimeRanOut) {
   Connect(&again);
 }
 
+// QUIT closes the client's end in order; a server that then neither sends nor
+// closes holds the client for the drain's 5 seconds, and no longer.
+TEST_F(ClientScenario, AServerThatKeepsItsEndOpenAfterQuitHoldsTheClientForTheDrainOnly) {
+  UseDefault("CloseDrainMs");
+  UseTwoPrinters();
+  auto* client = Start();
+  Connection c;
+  Connect(&c);
+  uint64_t sentAt = plat::GetTickCount();
+  ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs)) << "the client kept its end open";
+  EXPECT_FALSE(plat::testing::WaitChild(client, 0)) << "ended without the drain";
+  EXPECT_EQ(WaitExit(client, 12000), 0) << Output(client);
+  uint64_t took = plat::GetTickCount() - sentAt;
+  EXPECT_GE(took, 4900u);
+  EXPECT_LT(took, 12000u);
+  CloseConnection(&c);
+}
+
 INSTANTIATE_TEST_SUITE_P(Codes, ReceiveErrors, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -25,7 +25,10 @@ void ClientScenario::SetUp() {
   world = MakeWorld(tag);
   ASSERT_FALSE(world.dir.empty());
   ASSERT_TRUE(StartListener(&server));
-  settings = {Text("Locale", "de-de"), Number("TriesPerTime", 1), Number("MaxTime", 1)};
+  // The close's drain and the hold of a query are cut short; the tests of those
+  // waits take them back to their defaults.
+  settings = {Text("Locale", "de-de"), Number("TriesPerTime", 1), Number("MaxTime", 1),
+              Number("CloseDrainMs", kShortDrainMs), Number("QueryHoldMs", kShortHoldMs)};
   WriteSettings(world, settings);
 }
 
@@ -48,6 +51,11 @@ void ClientScenario::UseSettings(const std::vector<Setting>& changes) {
     }
     if (!replaced) settings.push_back(change);
   }
+  WriteSettings(world, settings);
+}
+
+void ClientScenario::UseDefault(const std::string& name) {
+  std::erase_if(settings, [&](const Setting& s) { return s.name == name; });
   WriteSettings(world, settings);
 }
 

@@ -23,12 +23,19 @@ PrinterFile Beta();
 
 class ClientScenario : public ::testing::Test {
  protected:
+  // The close's drain of a server that keeps its end open, and the hold of a
+  // query to end the session, as the tests set them.
+  static constexpr uint32_t kShortDrainMs = 200;
+  static constexpr uint32_t kShortHoldMs = 600;
+
   void SetUp() override;
   void TearDown() override;
 
   // The settings every test starts from (Locale fixed, quick back-off), with the
   // given ones added or replacing them.
   void UseSettings(const std::vector<Setting>& changes);
+  // Takes the setting out, so that the client uses its default.
+  void UseDefault(const std::string& name);
   void UseTwoPrinters();
 
   // Starts a client for the scripted server (or with the given arguments); the

@@ -85,6 +85,8 @@ TEST_F(SharedEventsDir, TwoClientsOfTwoServersEachHaveTheirWindowAndTheirNotices
   const uint16_t ports[2] = {server.port, server2.port};
   auto quit = RunClient(world, {Address(ports[holder]), "q"}, kWaitMs);
   EXPECT_EQ(quit.exitCode, 0) << quit.err;
+  EXPECT_TRUE(WaitPeerClosed(c[holder], kWaitMs));
+  CloseConnection(&c[holder]);
   EXPECT_EQ(WaitExit(clients[holder]), 0) << Output(clients[holder]);
   ASSERT_TRUE(pt::WaitForWindow(kWindowClass, kWaitMs));
   ASSERT_TRUE(
@@ -108,6 +110,7 @@ TEST_F(SharedEventsDir, ARemovedEventsDirectoryIsMadeAgainForTheInstanceExchange
 
   auto* second = Start();
   EXPECT_TRUE(WaitPeerClosed(c1, kWaitMs)) << "the first client kept its connection";
+  CloseConnection(&c1);
   EXPECT_EQ(WaitExit(first), 0) << Output(first);
   Connection c2;
   Connect(&c2);
@@ -123,6 +126,7 @@ TEST_F(SharedEventsDir, ARemovedEventsDirectoryIsMadeAgainForTheInstanceExchange
   EXPECT_EQ(quit.exitCode, 0) << quit.err;
   EXPECT_LT(plat::GetTickCount() - startedAt, 4000u) << "no answer: the quit client waited";
   EXPECT_TRUE(WaitPeerClosed(c2, kWaitMs));
+  CloseConnection(&c2);
   EXPECT_EQ(WaitExit(second), 0) << Output(second);
 }
 

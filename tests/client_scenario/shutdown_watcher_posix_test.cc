@@ -44,6 +44,7 @@ TEST_F(ShutdownWatcher, PowerBroadcastsSendApmMessages) {
 }
 
 TEST_F(ShutdownWatcher, AQueryEndSessionIsAnsweredAfterSixSeconds) {
+  UseDefault("QueryHoldMs");
   Start();
   Connection c;
   Connect(&c);

@@ -85,6 +85,7 @@ TEST_F(DesktopUiNotifications, AnAlertIsShownWithItsIconAndLinksAndRetractCloses
   ASSERT_TRUE(scenario::SendBytes(c, "ALERT RETRACT\r\nId=7\r\n\r\n"));
   EXPECT_TRUE(WaitForDisplayedCount(desktop, 0, kDesktopWaitMs)) << DisplayedCount(desktop);
   ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
 }
 
@@ -119,6 +120,7 @@ TEST_F(DesktopUiNotifications, SeveritiesBecomeUrgenciesAndAnAlertShownAgainIsRe
   EXPECT_EQ(shown[3].urgency, "CRITICAL");
   EXPECT_TRUE(WaitForDisplayedCount(desktop, 2, kDesktopWaitMs)) << DisplayedCount(desktop);
   ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
   // At its end the alert UI closes what it showed.
   EXPECT_TRUE(WaitForDisplayedCount(desktop, 0, kDesktopWaitMs)) << DisplayedCount(desktop);

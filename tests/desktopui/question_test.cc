@@ -68,6 +68,7 @@ TEST_P(DesktopUiStartupQuestion, TheAnswerOrItsAbsenceDecidesTheAlerts) {
     EXPECT_EQ(shown[1].summary, "After the question");
   }
   ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
   std::string registry = plat::testing::ReadWholeFile(world.registryFile);
   EXPECT_NE(registry.find("\"UIEnabled\"=dword:0000000" + std::to_string(q.uiEnabledAfter)),

@@ -83,6 +83,7 @@ TEST_F(DesktopUiTray, TheItemShowsTheHoverTextAndItsMenuSwitchesTheAlerts) {
   EXPECT_EQ(title, "Two printers");
   EXPECT_EQ(Menu(item), "5:_Quit ");
   ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
 }
 
@@ -131,6 +132,7 @@ TEST_F(DesktopUiNoWatcher, TheClientRunsWithoutATrayAndSaysSoOnce) {
   ASSERT_EQ(shown.size(), 2u) << Output(client);
   EXPECT_EQ(shown[1].summary, "Second");
   ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
   std::string errors = plat::testing::ChildErrors(client);
   size_t first = errors.find("running without a tray icon");

@@ -1,6 +1,8 @@
 // The ENUM pass and the poll thread on the spool directory.
 #include <string>
 
+#include "client/printers/printer_poll.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "tests/printers/printers_fixture_posix.h"
 #include "tests/printers/socket_pair.h"
@@ -13,6 +15,20 @@ class PollTest : public PrintersTest {
   bool WaitListChange(uint32_t ms) {
     plat::Event event = pelorin::TheWaitSet().events[pelorin::kSlotPrinterListEvent].get();
     return event != nullptr && plat::WaitForSingleObject(event, ms) == plat::kWaitObject0;
+  }
+  // True when a poll begun after the changes made so far is done and told no
+  // change.
+  bool NoChangeByTheNextPoll() {
+    uint32_t startedBefore = 0, done = 0;
+    pelorin::PrinterPollCountsForTesting(&startedBefore, &done);
+    uint64_t deadline = plat::GetTickCount() + 5000;
+    while (done <= startedBefore && plat::GetTickCount() < deadline) {
+      plat::Sleep(10);
+      uint32_t started = 0;
+      pelorin::PrinterPollCountsForTesting(&started, &done);
+    }
+    EXPECT_GT(done, startedBefore) << "no poll ran";
+    return done > startedBefore && !WaitListChange(0);
   }
 };
 
@@ -86,10 +102,10 @@ TEST_F(PollTest, PollSeesSwapsAndNewPrintersButNotDrivers) {
   WritePrinter("a", "First", "LPT1:");
   WritePrinter("b", "Second", "LPT2:");
   ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
-  EXPECT_FALSE(WaitListChange(2500));
+  EXPECT_TRUE(NoChangeByTheNextPoll());
 
   WritePrinter("a", "First", "LPT1:", "", "Other Driver");
-  EXPECT_FALSE(WaitListChange(2500));
+  EXPECT_TRUE(NoChangeByTheNextPoll());
 
   WritePrinter("a", "Second", "LPT2:");
   WritePrinter("b", "First", "LPT1:");
@@ -110,7 +126,7 @@ TEST_F(PollTest, PollStartedByThePassComparesWithItsList) {
   SocketPair pair;
   ASSERT_TRUE(pair.ok());
   ASSERT_EQ(pelorin::ReportPrinters(pair.client()), 0);
-  EXPECT_FALSE(WaitListChange(2500));
+  EXPECT_TRUE(NoChangeByTheNextPoll());
   RemovePrinter("b");
   EXPECT_TRUE(WaitListChange(5000));
 }
@@ -122,7 +138,7 @@ TEST_F(PollTest, ListThatFailsToBuildIsAChange) {
   WritePrinter("a", "Only", "LPT1:");
   ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
   // The baseline is built and one poll found nothing new.
-  ASSERT_FALSE(WaitListChange(1300));
+  ASSERT_TRUE(NoChangeByTheNextPoll());
   plat::spool::ForceInsufficientBufferForTesting(4);
   EXPECT_TRUE(WaitListChange(5000));
   EXPECT_TRUE(WaitListChange(5000));
