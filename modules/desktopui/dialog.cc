@@ -22,6 +22,10 @@ gboolean OnTimeUp(gpointer dialog) {
 
 int AskInDialog(const TrayTexts& t, uint32_t timeoutMs) {
   std::lock_guard<std::mutex> hold(dialogLock);
+  // The client's locale stays as it is: GTK would set it from the environment.
+  static bool setUp = false;
+  if (!setUp) gtk_disable_setlocale();
+  setUp = true;
   if (!gtk_init_check(nullptr, nullptr)) {
     Say("the start-up question could not be asked: no display for its window");
     return kNoAnswer;
