@@ -167,5 +167,32 @@ TEST_F(DesktopUiNotifications, SignalsFromAnyoneButTheServerAndLinksWithControlB
   EXPECT_EQ(WaitForOpened(desktop, 2, 0).size(), 1u);
 }
 
+// The notification server ends and another takes its name: the alerts go to the
+// new one, and its signals are the ones taken.
+TEST_F(DesktopUiNotifications, AServerThatRestartsIsFollowed) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  ASSERT_TRUE(scenario::SendBytes(c, "ALERT SHOW\r\nId=1\r\nCaption=Before\r\n\r\n"));
+  ASSERT_EQ(WaitForShown(desktop, 1, kDesktopWaitMs).size(), 1u) << Output(client);
+
+  plat::testing::ReleaseChild(desktop.dunst);
+  desktop.dunst = nullptr;
+  std::string why;
+  ASSERT_TRUE(StartDunst(&desktop, &why)) << why;
+  ASSERT_TRUE(scenario::SendBytes(c,
+                                  "ALERT SHOW\r\nId=2\r\nCaption=After\r\n"
+                                  "AlertURL=http://127.0.0.1:5226/after\r\n\r\n"));
+  auto shown = WaitForShown(desktop, 2, kDesktopWaitMs);
+  ASSERT_EQ(shown.size(), 2u) << Output(client);
+  EXPECT_EQ(shown[1].summary, "After");
+  ASSERT_TRUE(Dunstctl(desktop, {"action", "0"}));
+  EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
+            std::vector<std::string>{"http://127.0.0.1:5226/after"});
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+}
+
 }  // namespace
 }  // namespace desktoptest
