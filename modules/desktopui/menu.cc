@@ -94,41 +94,41 @@ int Send(const MessagePtr& reply, int r) {
   return r >= 0 ? sd_bus_send(nullptr, reply.get(), nullptr) : r;
 }
 
-void FreeNames(char** names) {
-  for (char** n = names; n != nullptr && *n != nullptr; ++n)
-    free(*n);
-  free(names);
-}
+// The property names a call asks for, as sd-bus reads them (a strv).
+struct FreeNames {
+  void operator()(char** names) const {
+    for (char** n = names; *n != nullptr; ++n)
+      free(*n);
+    free(names);
+  }
+};
+using Names = std::unique_ptr<char*, FreeNames>;
 
 int OnGetLayout(sd_bus_message* m, void* data, sd_bus_error* error) {
   Tray* t = Of(data);
   int32_t parent = 0;
   int32_t depth = 0;
-  char** names = nullptr;
+  Names names;
   int r = sd_bus_message_read(m, "ii", &parent, &depth);
-  if (r >= 0) r = sd_bus_message_read_strv(m, &names);
+  if (r >= 0) r = sd_bus_message_read_strv(m, Out(names));
   if (r < 0) return r;
   std::vector<MenuEntry> all = AllEntries(t);
   const MenuEntry* entry = FindEntry(all, parent);
-  if (entry == nullptr) {
-    FreeNames(names);
-    return UnknownEntry(error);
-  }
+  if (entry == nullptr) return UnknownEntry(error);
   MessagePtr reply;
   r = sd_bus_message_new_method_return(m, Out(reply));
   if (r >= 0) r = sd_bus_message_append(reply.get(), "u", t->menuRevision);
   bool withChildren = parent == kMenuRoot && depth != 0;
-  if (r >= 0) r = AppendNode(reply.get(), *entry, names, withChildren ? &all : nullptr);
-  FreeNames(names);
+  if (r >= 0) r = AppendNode(reply.get(), *entry, names.get(), withChildren ? &all : nullptr);
   return Send(reply, r);
 }
 
 int OnGetGroupProperties(sd_bus_message* m, void* data, sd_bus_error*) {
   const void* ids = nullptr;
   size_t bytes = 0;
-  char** names = nullptr;
+  Names names;
   int r = sd_bus_message_read_array(m, 'i', &ids, &bytes);
-  if (r >= 0) r = sd_bus_message_read_strv(m, &names);
+  if (r >= 0) r = sd_bus_message_read_strv(m, Out(names));
   if (r < 0) return r;
   size_t count = bytes / sizeof(int32_t);
   const auto* wanted = static_cast<const int32_t*>(ids);
@@ -140,11 +140,10 @@ int OnGetGroupProperties(sd_bus_message* m, void* data, sd_bus_error*) {
     if (count != 0 && std::find(wanted, wanted + count, e.id) == wanted + count) continue;
     r = sd_bus_message_open_container(reply.get(), 'r', "ia{sv}");
     if (r >= 0) r = sd_bus_message_append(reply.get(), "i", e.id);
-    if (r >= 0) r = AppendProperties(reply.get(), e, names);
+    if (r >= 0) r = AppendProperties(reply.get(), e, names.get());
     if (r >= 0) r = sd_bus_message_close_container(reply.get());
   }
   if (r >= 0) r = sd_bus_message_close_container(reply.get());
-  FreeNames(names);
   return Send(reply, r);
 }
 
