@@ -169,6 +169,23 @@ TEST_F(DesktopUiTray, ExitInTheMenuEndsTheClientWithExitwUiAndKeepsTheChoice) {
   EXPECT_TRUE(WaitForRegistry("\"UIEnabled\"=dword:00000000"));
 }
 
+// The watcher ends and another takes its name: the item is registered with it.
+TEST_F(DesktopUiTray, AWatcherThatRestartsIsGivenTheItemAgain) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  std::string item = RegisteredItem();
+  ASSERT_FALSE(item.empty()) << Output(client);
+  plat::testing::ReleaseChild(desktop.watcher);
+  desktop.watcher = nullptr;
+  std::string why;
+  ASSERT_TRUE(StartWatcher(&desktop, &why)) << why;
+  EXPECT_EQ(RegisteredItem(), item) << Output(client);
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+}
+
 class DesktopUiNoWatcher : public DesktopScenario {
  protected:
   DesktopUiNoWatcher() { withWatcher = false; }
