@@ -1,6 +1,7 @@
 #include "modules/desktopui/alert_board.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "modules/desktopui/opener.h"
 #include "modules/desktopui/session_bus.h"
@@ -13,7 +14,6 @@ void Forget(AlertBoard* board, const ShownAlert* alert) {
   auto& shown = board->shown;
   auto at = std::find_if(shown.begin(), shown.end(), [alert](auto& a) { return a.get() == alert; });
   if (at == shown.end()) return;
-  sd_bus_slot_unref((*at)->call);
   shown.erase(at);
 }
 
@@ -35,8 +35,7 @@ bool ByAlert(const ShownAlert& a, uint32_t alertId) {
 int OnNotifyReply(sd_bus_message* reply, void* data, sd_bus_error*) {
   auto* alert = static_cast<ShownAlert*>(data);
   AlertBoard* board = alert->board;
-  sd_bus_slot_unref(alert->call);
-  alert->call = nullptr;
+  alert->call.reset();
   uint32_t id = 0;
   int r = ReadNotifyReply(reply, &id);
   if (r < 0) {
@@ -69,9 +68,19 @@ void Choose(AlertBoard* board, const NotificationEvent& event) {
 }
 
 int OnSignal(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* board = static_cast<AlertBoard*>(data);
   NotificationEvent event;
-  if (ReadNotificationEvent(m, &event)) Choose(static_cast<AlertBoard*>(data), event);
+  if (SentByOwner(board->server, m) && ReadNotificationEvent(m, &event)) Choose(board, event);
   return 0;
+}
+
+// Another server numbers its notifications afresh: those of the one before are
+// gone with it.
+void ServerChanged(AlertBoard* board) {
+  board->asked = false;
+  auto& shown = board->shown;
+  shown.erase(std::remove_if(shown.begin(), shown.end(), [](auto& a) { return a->id != 0; }),
+              shown.end());
 }
 
 }  // namespace
@@ -79,11 +88,19 @@ int OnSignal(sd_bus_message* m, void* data, sd_bus_error*) {
 int StartAlertBoard(AlertBoard* board, sd_bus* bus, SessionMemory* memory) {
   board->bus = bus;
   board->memory = memory;
-  return WatchNotificationSignals(bus, &board->signals, OnSignal, board);
+  int r = WatchNotificationSignals(bus, Out(board->signals), OnSignal, board);
+  if (r >= 0) {
+    r = FollowNameOwner(&board->server, bus, kNotifications,
+                        [board](const std::string&) { ServerChanged(board); });
+  }
+  return r;
 }
 
 void PostAlert(AlertBoard* board, int32_t alertId, Notification n) {
-  if (board->markup < 0) board->markup = ServerReadsMarkup(board->bus) ? 1 : 0;
+  if (!board->asked) {
+    board->capabilities = AskCapabilities(board->bus);
+    board->asked = true;
+  }
   ShownAlert* alert = Find(board, ByAlert, static_cast<uint32_t>(alertId));
   if (alert != nullptr && alert->id == 0) {
     // Its number is still coming: that one closes when it comes, this one is new.
@@ -96,12 +113,10 @@ void PostAlert(AlertBoard* board, int32_t alertId, Notification n) {
     alert->board = board;
     alert->alertId = alertId;
   }
-  sd_bus_message* call = nullptr;
-  int r = NewNotifyCall(board->bus, n, alert->id, board->markup == 1, &call);
-  sd_bus_slot_unref(alert->call);
-  alert->call = nullptr;
-  if (r >= 0) r = sd_bus_call_async(board->bus, &alert->call, call, OnNotifyReply, alert, 0);
-  sd_bus_message_unref(call);
+  MessagePtr call = NewNotifyCall(board->bus, n, alert->id, board->capabilities.markup);
+  alert->call.reset();
+  int r = call ? sd_bus_call_async(board->bus, Out(alert->call), call.get(), OnNotifyReply, alert, 0)
+               : -ENOMEM;
   if (r < 0) {
     Forget(board, alert);
     return;
@@ -121,10 +136,11 @@ void WithdrawAlert(AlertBoard* board, int32_t alertId) {
 void StopAlertBoard(AlertBoard* board) {
   for (auto& alert : board->shown) {
     if (alert->id != 0) CloseNotification(board->bus, alert->id);
-    sd_bus_slot_unref(alert->call);
   }
   board->shown.clear();
-  board->signals = sd_bus_slot_unref(board->signals);
+  board->signals.reset();
+  board->server.changes.reset();
+  board->server.query.reset();
 }
 
 }  // namespace desktopui

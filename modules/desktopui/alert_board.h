@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include <systemd/sd-bus.h>
-
+#include "modules/desktopui/bus_ptr.h"
+#include "modules/desktopui/name_owner.h"
 #include "modules/desktopui/notify.h"
 #include "modules/desktopui/session.h"
 
@@ -21,14 +21,18 @@ struct ShownAlert {
   uint32_t id = 0;  // the server's number; 0 until Notify has answered
   std::vector<Action> actions;
   bool withdrawn = false;       // close it once numbered
-  sd_bus_slot* call = nullptr;  // the Notify call in flight
+  SlotPtr call;               // the Notify call in flight
 };
 
 struct AlertBoard {
   sd_bus* bus = nullptr;
   SessionMemory* memory = nullptr;
-  sd_bus_slot* signals = nullptr;
-  int markup = -1;  // whether the server reads markup; asked before the first alert
+  SlotPtr signals;
+  NameOwner server;  // signals are taken from it alone
+  // What the server reads and shows; asked before the first alert, and again
+  // after another server took the name.
+  bool asked = false;
+  ServerCapabilities capabilities;
   std::vector<std::unique_ptr<ShownAlert>> shown;
 };
 

@@ -1,10 +1,13 @@
 #include "modules/desktopui/alert_note.h"
 
 #include "modules/desktopui/opener.h"
+#include "modules/desktopui/picture.h"
 #include "modules/desktopui/texts.h"
 
 namespace desktopui {
 namespace {
+
+constexpr int32_t kNotificationPictureSize = 48;
 
 void AddLink(Notification* n, const char* key, const pl_char16* text, const pl_char16* url) {
   std::string link = Utf8(url);
@@ -37,9 +40,12 @@ Notification AlertNotification(const AlertRecord& a) {
     n.body += line;
   }
   n.urgency = UrgencyOf(a.severity);
-  if (a.iconBytes != nullptr && a.iconLength > 0) {
-    DecodeBmp(a.iconBytes, static_cast<size_t>(a.iconLength), &n.image);
+  if (a.iconBytes == nullptr || a.iconLength <= 0 ||
+      !DecodeBmp(a.iconBytes, static_cast<size_t>(a.iconLength), &n.image)) {
+    n.image = PrinterPicture(kNotificationPictureSize, true);
   }
+  // A click on the notification opens the alert's own link.
+  AddLink(&n, kDefaultAction, a.alertUrlText, a.alertUrl);
   AddLink(&n, "alert", a.alertUrlText, a.alertUrl);
   AddLink(&n, "supplies-status", a.suppliesStatusUrlText, a.suppliesStatusUrl);
   AddLink(&n, "order-supplies", a.orderSuppliesUrlText, a.orderSuppliesUrl);

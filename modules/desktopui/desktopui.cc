@@ -59,19 +59,16 @@ uint32_t QuestionMs() {
 
 bool Begin(UiState& s) {
   std::string why;
-  sd_bus* bus = OpenSessionBus(&why);
+  BusPtr bus = OpenSessionBus(&why);
   if (bus == nullptr) {
     Say("no session bus (" + why + "): the alert UI does not start");
     return false;
   }
   // A UI that ended before gets a fresh handle; the client has let go of the old one.
   uisupport::CloseEndSignal(&s.signal);
-  if (!uisupport::OpenEndSignal(&s.signal)) {
-    CloseSessionBus(bus);
-    return false;
-  }
+  if (!uisupport::OpenEndSignal(&s.signal)) return false;
   SessionHooks hooks{&s.alertsOn, &s.memory, [&s] { uisupport::RaiseEndSignal(&s.signal); }};
-  s.session = StartSession(bus, hooks);
+  s.session = StartSession(std::move(bus), hooks);
   return s.session != nullptr;
 }
 

@@ -90,63 +90,60 @@ int UnknownEntry(sd_bus_error* error) {
   return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "no such menu entry");
 }
 
-int Send(sd_bus_message* reply, int r) {
-  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-  sd_bus_message_unref(reply);
-  return r;
+int Send(const MessagePtr& reply, int r) {
+  return r >= 0 ? sd_bus_send(nullptr, reply.get(), nullptr) : r;
 }
 
-void FreeNames(char** names) {
-  for (char** n = names; n != nullptr && *n != nullptr; ++n)
-    free(*n);
-  free(names);
-}
+// The property names a call asks for, as sd-bus reads them (a strv).
+struct FreeNames {
+  void operator()(char** names) const {
+    for (char** n = names; *n != nullptr; ++n)
+      free(*n);
+    free(names);
+  }
+};
+using Names = std::unique_ptr<char*, FreeNames>;
 
 int OnGetLayout(sd_bus_message* m, void* data, sd_bus_error* error) {
   Tray* t = Of(data);
   int32_t parent = 0;
   int32_t depth = 0;
-  char** names = nullptr;
+  Names names;
   int r = sd_bus_message_read(m, "ii", &parent, &depth);
-  if (r >= 0) r = sd_bus_message_read_strv(m, &names);
+  if (r >= 0) r = sd_bus_message_read_strv(m, Out(names));
   if (r < 0) return r;
   std::vector<MenuEntry> all = AllEntries(t);
   const MenuEntry* entry = FindEntry(all, parent);
-  if (entry == nullptr) {
-    FreeNames(names);
-    return UnknownEntry(error);
-  }
-  sd_bus_message* reply = nullptr;
-  r = sd_bus_message_new_method_return(m, &reply);
-  if (r >= 0) r = sd_bus_message_append(reply, "u", t->menuRevision);
+  if (entry == nullptr) return UnknownEntry(error);
+  MessagePtr reply;
+  r = sd_bus_message_new_method_return(m, Out(reply));
+  if (r >= 0) r = sd_bus_message_append(reply.get(), "u", t->menuRevision);
   bool withChildren = parent == kMenuRoot && depth != 0;
-  if (r >= 0) r = AppendNode(reply, *entry, names, withChildren ? &all : nullptr);
-  FreeNames(names);
+  if (r >= 0) r = AppendNode(reply.get(), *entry, names.get(), withChildren ? &all : nullptr);
   return Send(reply, r);
 }
 
 int OnGetGroupProperties(sd_bus_message* m, void* data, sd_bus_error*) {
   const void* ids = nullptr;
   size_t bytes = 0;
-  char** names = nullptr;
+  Names names;
   int r = sd_bus_message_read_array(m, 'i', &ids, &bytes);
-  if (r >= 0) r = sd_bus_message_read_strv(m, &names);
+  if (r >= 0) r = sd_bus_message_read_strv(m, Out(names));
   if (r < 0) return r;
   size_t count = bytes / sizeof(int32_t);
   const auto* wanted = static_cast<const int32_t*>(ids);
-  sd_bus_message* reply = nullptr;
-  r = sd_bus_message_new_method_return(m, &reply);
-  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
+  MessagePtr reply;
+  r = sd_bus_message_new_method_return(m, Out(reply));
+  if (r >= 0) r = sd_bus_message_open_container(reply.get(), 'a', "(ia{sv})");
   for (const MenuEntry& e : AllEntries(Of(data))) {
     if (r < 0) break;
     if (count != 0 && std::find(wanted, wanted + count, e.id) == wanted + count) continue;
-    r = sd_bus_message_open_container(reply, 'r', "ia{sv}");
-    if (r >= 0) r = sd_bus_message_append(reply, "i", e.id);
-    if (r >= 0) r = AppendProperties(reply, e, names);
-    if (r >= 0) r = sd_bus_message_close_container(reply);
+    r = sd_bus_message_open_container(reply.get(), 'r', "ia{sv}");
+    if (r >= 0) r = sd_bus_message_append(reply.get(), "i", e.id);
+    if (r >= 0) r = AppendProperties(reply.get(), e, names.get());
+    if (r >= 0) r = sd_bus_message_close_container(reply.get());
   }
-  if (r >= 0) r = sd_bus_message_close_container(reply);
-  FreeNames(names);
+  if (r >= 0) r = sd_bus_message_close_container(reply.get());
   return Send(reply, r);
 }
 
@@ -160,11 +157,11 @@ int OnGetProperty(sd_bus_message* m, void* data, sd_bus_error* error) {
   if (e == nullptr) return UnknownEntry(error);
   for (const Property& p : PropertiesOf(*e)) {
     if (std::strcmp(p.name, name) != 0) continue;
-    sd_bus_message* reply = nullptr;
-    r = sd_bus_message_new_method_return(m, &reply);
-    if (r >= 0) r = sd_bus_message_open_container(reply, 'v', p.type);
-    if (r >= 0) r = AppendValue(reply, p);
-    if (r >= 0) r = sd_bus_message_close_container(reply);
+    MessagePtr reply;
+    r = sd_bus_message_new_method_return(m, Out(reply));
+    if (r >= 0) r = sd_bus_message_open_container(reply.get(), 'v', p.type);
+    if (r >= 0) r = AppendValue(reply.get(), p);
+    if (r >= 0) r = sd_bus_message_close_container(reply.get());
     return Send(reply, r);
   }
   return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "no such property");
@@ -216,10 +213,10 @@ int OnEventGroup(sd_bus_message* m, void* data, sd_bus_error*) {
     if (r >= 0 && std::strcmp(kind, "clicked") == 0 && !Click(Of(data), id)) unknown.push_back(id);
   }
   if (r < 0) return r;
-  sd_bus_message* reply = nullptr;
-  r = sd_bus_message_new_method_return(m, &reply);
+  MessagePtr reply;
+  r = sd_bus_message_new_method_return(m, Out(reply));
   if (r >= 0) {
-    r = sd_bus_message_append_array(reply, 'i', unknown.data(), unknown.size() * sizeof(int32_t));
+    r = sd_bus_message_append_array(reply.get(), 'i', unknown.data(), unknown.size() * sizeof(int32_t));
   }
   return Send(reply, r);
 }
@@ -287,7 +284,7 @@ std::vector<MenuEntry> MenuEntries(const TrayTexts& t, bool alertsOn) {
 }
 
 int AddMenu(Tray* t) {
-  return sd_bus_add_object_vtable(t->bus, &t->menu, kMenuPath, kMenuInterface, kMenuVtable, t);
+  return sd_bus_add_object_vtable(t->bus, Out(t->menu), kMenuPath, kMenuInterface, kMenuVtable, t);
 }
 
 void MenuChanged(Tray* t) {

@@ -7,7 +7,7 @@
 namespace desktopui {
 namespace {
 
-constexpr const char* kName = "org.freedesktop.Notifications";
+constexpr const char* kName = kNotifications;
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kAppName = "Pelorin";
 constexpr const char* kAppIcon = "printer";
@@ -42,10 +42,10 @@ int AppendHints(sd_bus_message* m, const Notification& n) {
 
 }  // namespace
 
-int NewNotifyCall(sd_bus* bus, const Notification& n, uint32_t replacesId, bool markup,
-                  sd_bus_message** call) {
-  sd_bus_message* m = nullptr;
-  int r = sd_bus_message_new_method_call(bus, &m, kName, kPath, kName, "Notify");
+MessagePtr NewNotifyCall(sd_bus* bus, const Notification& n, uint32_t replacesId, bool markup) {
+  MessagePtr call;
+  int r = sd_bus_message_new_method_call(bus, Out(call), kName, kPath, kName, "Notify");
+  sd_bus_message* m = call.get();
   std::string body = markup ? EscapeMarkup(n.body) : n.body;
   if (r >= 0) {
     r = sd_bus_message_append(m, "susss", kAppName, replacesId, kAppIcon, n.summary.c_str(),
@@ -54,12 +54,8 @@ int NewNotifyCall(sd_bus* bus, const Notification& n, uint32_t replacesId, bool 
   if (r >= 0) r = AppendActions(m, n.actions);
   if (r >= 0) r = AppendHints(m, n);
   if (r >= 0) r = sd_bus_message_append(m, "i", n.timeoutMs);
-  if (r < 0) {
-    sd_bus_message_unref(m);
-    return r;
-  }
-  *call = m;
-  return 0;
+  if (r < 0) call.reset();
+  return call;
 }
 
 int ReadNotifyReply(sd_bus_message* reply, uint32_t* id) {
@@ -69,31 +65,31 @@ int ReadNotifyReply(sd_bus_message* reply, uint32_t* id) {
 }
 
 int CloseNotification(sd_bus* bus, uint32_t id) {
-  sd_bus_message* m = nullptr;
-  int r = sd_bus_message_new_method_call(bus, &m, kName, kPath, kName, "CloseNotification");
-  if (r >= 0) r = sd_bus_message_append(m, "u", id);
-  if (r >= 0) r = sd_bus_message_set_expect_reply(m, 0);
-  if (r >= 0) r = sd_bus_send(bus, m, nullptr);
-  sd_bus_message_unref(m);
+  MessagePtr m;
+  int r = sd_bus_message_new_method_call(bus, Out(m), kName, kPath, kName, "CloseNotification");
+  if (r >= 0) r = sd_bus_message_append(m.get(), "u", id);
+  if (r >= 0) r = sd_bus_message_set_expect_reply(m.get(), 0);
+  if (r >= 0) r = sd_bus_send(bus, m.get(), nullptr);
   return r;
 }
 
-bool ServerReadsMarkup(sd_bus* bus) {
-  sd_bus_message* reply = nullptr;
-  int r = sd_bus_call_method(bus, kName, kPath, kName, "GetCapabilities", nullptr, &reply, "");
-  bool markup = false;
-  if (r >= 0) r = sd_bus_message_enter_container(reply, 'a', "s");
+ServerCapabilities AskCapabilities(sd_bus* bus) {
+  MessagePtr reply;
+  int r = sd_bus_call_method(bus, kName, kPath, kName, "GetCapabilities", nullptr, Out(reply), "");
+  ServerCapabilities c;
+  if (r >= 0) r = sd_bus_message_enter_container(reply.get(), 'a', "s");
   const char* capability = nullptr;
-  while (r >= 0 && sd_bus_message_read(reply, "s", &capability) > 0) {
-    if (std::strcmp(capability, "body-markup") == 0) markup = true;
+  while (r >= 0 && sd_bus_message_read(reply.get(), "s", &capability) > 0) {
+    if (std::strcmp(capability, "body-markup") == 0) c.markup = true;
+    if (std::strcmp(capability, "actions") == 0) c.actions = true;
   }
-  sd_bus_message_unref(reply);
-  return markup;
+  return c;
 }
 
 int WatchNotificationSignals(sd_bus* bus, sd_bus_slot** slot, sd_bus_message_handler_t handler,
                              void* userdata) {
-  // Matched by path and interface: sd-bus cannot match a well-known sender here.
+  // Matched by path and interface: the handler checks the sender against the
+  // name's owner, which sd-bus cannot match here.
   return sd_bus_match_signal_async(bus, slot, nullptr, kPath, kName, nullptr, handler, nullptr,
                                    userdata);
 }

@@ -2,19 +2,21 @@
 // reply, the close request, and the server's signals about a notification.
 #pragma once
 
-#include <systemd/sd-bus.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "modules/desktopui/bmp.h"
+#include "modules/desktopui/bus_ptr.h"
 
 namespace desktopui {
 
 inline constexpr uint8_t kUrgencyLow = 0;
 inline constexpr uint8_t kUrgencyNormal = 1;
 inline constexpr uint8_t kUrgencyCritical = 2;
+
+// The key of the action a click on the notification itself chooses.
+inline constexpr const char* kDefaultAction = "default";
 
 // A button of a notification; url is what it opens (none for the question's
 // answers).
@@ -41,15 +43,21 @@ struct NotificationEvent {
 };
 
 // A Notify call ready to send; a server that reads markup gets the body escaped.
-int NewNotifyCall(sd_bus* bus, const Notification& n, uint32_t replacesId, bool markup,
-                  sd_bus_message** call);
+MessagePtr NewNotifyCall(sd_bus* bus, const Notification& n, uint32_t replacesId, bool markup);
 int ReadNotifyReply(sd_bus_message* reply, uint32_t* id);
 // Sent without waiting for an answer.
 int CloseNotification(sd_bus* bus, uint32_t id);
-// Whether the server's capabilities include body markup; false when it does not answer.
-bool ServerReadsMarkup(sd_bus* bus);
+// What the server said of itself; nothing when it does not answer.
+struct ServerCapabilities {
+  bool markup = false;   // it reads the body as markup
+  bool actions = false;  // it shows actions
+};
+ServerCapabilities AskCapabilities(sd_bus* bus);
 
-// Calls handler for ActionInvoked and NotificationClosed.
+inline constexpr const char* kNotifications = "org.freedesktop.Notifications";
+
+// Calls handler for ActionInvoked and NotificationClosed from anyone: the
+// handler takes only those of the name's owner (SentByOwner).
 int WatchNotificationSignals(sd_bus* bus, sd_bus_slot** slot, sd_bus_message_handler_t handler,
                              void* userdata);
 // False for any other message.

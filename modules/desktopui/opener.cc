@@ -22,8 +22,13 @@ bool IsOpenableUrl(const std::string& url) {
   std::string lower;
   for (char c : url.substr(0, 8))
     lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return (StartsWith(lower, "http://") || StartsWith(lower, "https://")) &&
-         url.find_first_of(" \t\r\n") == std::string::npos;
+  if (!StartsWith(lower, "http://") && !StartsWith(lower, "https://")) return false;
+  // Spaces and control bytes: no link has them, and an opener may act on them.
+  for (char c : url) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) return false;
+  }
+  return true;
 }
 
 bool OpenUrl(const std::string& url) {

@@ -1,11 +1,16 @@
 #include "modules/desktopui/question.h"
 
+#include <cerrno>
+
+#include "modules/desktopui/dialog.h"
+#include "modules/desktopui/name_owner.h"
 #include "modules/desktopui/session_bus.h"
 
 namespace desktopui {
 namespace {
 
 struct Asking {
+  NameOwner server;
   uint32_t id = 0;
   int answer = kNoAnswer;
   bool done = false;
@@ -14,37 +19,45 @@ struct Asking {
 int OnSignal(sd_bus_message* m, void* data, sd_bus_error*) {
   auto* q = static_cast<Asking*>(data);
   NotificationEvent event;
-  if (q->done || !ReadNotificationEvent(m, &event) || event.id != q->id) return 0;
+  if (q->done || !SentByOwner(q->server, m) || !ReadNotificationEvent(m, &event) ||
+      event.id != q->id) {
+    return 0;
+  }
   if (event.invoked && event.actionKey != "ok" && event.actionKey != "cancel") return 0;
   q->answer = !event.invoked ? kNoAnswer : event.actionKey == "ok" ? 1 : 0;
   q->done = true;
   return 0;
 }
 
-int Ask(sd_bus* bus, const TrayTexts& texts, uint32_t timeoutMs) {
+// The question as a notification with buttons; the server's owner is known
+// before the notification goes out, and a server that goes away takes the
+// question with it.
+int AskInNotification(sd_bus* bus, const TrayTexts& texts, bool markup, uint32_t timeoutMs) {
   Asking q;
-  sd_bus_slot* signals = nullptr;
+  SlotPtr signals;
   // The watch is asked for before the notification, so no answer can slip by.
-  int r = WatchNotificationSignals(bus, &signals, OnSignal, &q);
-  sd_bus_message* call = nullptr;
-  sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  int r = WatchNotificationSignals(bus, Out(signals), OnSignal, &q);
   if (r >= 0) {
-    Notification n = QuestionNotification(texts, timeoutMs);
-    r = NewNotifyCall(bus, n, 0, ServerReadsMarkup(bus), &call);
+    r = FollowNameOwner(&q.server, bus, kNotifications, [&q](const std::string& owner) {
+      if (owner.empty() && q.id != 0) q.done = true;
+    });
   }
-  if (r >= 0) r = sd_bus_call(bus, call, 0, &error, &reply);
-  if (r >= 0) r = ReadNotifyReply(reply, &q.id);
+  if (r >= 0) r = ServeUntil(bus, kCallTimeoutMs, [&q] { return q.server.known; });
+  MessagePtr call;
   if (r >= 0) {
-    ServeUntil(bus, timeoutMs, [&q] { return q.done; });
-    CloseNotification(bus, q.id);
-  } else {
-    Say("the start-up question could not be asked: " + CallFailure(r, &error));
+    call = NewNotifyCall(bus, QuestionNotification(texts, timeoutMs), 0, markup);
+    if (!call) r = -ENOMEM;
   }
-  sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
-  sd_bus_message_unref(call);
-  sd_bus_slot_unref(signals);
+  MessagePtr reply;
+  BusError error;
+  if (r >= 0) r = sd_bus_call(bus, call.get(), 0, error.get(), Out(reply));
+  if (r >= 0) r = ReadNotifyReply(reply.get(), &q.id);
+  if (r < 0) {
+    Say("the start-up question could not be asked: " + CallFailure(r, error.get()));
+    return kNoAnswer;
+  }
+  ServeUntil(bus, timeoutMs, [&q] { return q.done; });
+  CloseNotification(bus, q.id);
   return q.done ? q.answer : kNoAnswer;
 }
 
@@ -63,14 +76,16 @@ Notification QuestionNotification(const TrayTexts& t, uint32_t timeoutMs) {
 
 int AskStartupQuestion(const TrayTexts& texts, uint32_t timeoutMs) {
   std::string why;
-  sd_bus* bus = OpenSessionBus(&why);
-  if (bus == nullptr) {
-    Say("the start-up question could not be asked: no session bus (" + why + ")");
-    return kNoAnswer;
+  BusPtr bus = OpenSessionBus(&why);
+  ServerCapabilities server;
+  if (bus != nullptr) {
+    server = AskCapabilities(bus.get());
+  } else {
+    Say("no session bus for the start-up question (" + why + "): it is asked in a window");
   }
-  int answer = Ask(bus, texts, timeoutMs);
-  CloseSessionBus(bus);
-  return answer;
+  // A server that shows no buttons could not take the answer.
+  if (server.actions) return AskInNotification(bus.get(), texts, server.markup, timeoutMs);
+  return AskInDialog(texts, timeoutMs);
 }
 
 }  // namespace desktopui

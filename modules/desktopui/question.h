@@ -1,5 +1,6 @@
 // The start-up question: a notification with the OK and Cancel texts as its
-// buttons, asked on a connection of its own while the caller waits.
+// buttons where the notification server shows actions, else a dialog window;
+// asked on a connection of its own while the caller waits.
 #pragma once
 
 #include <cstdint>

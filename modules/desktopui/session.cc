@@ -10,23 +10,29 @@
 #include <vector>
 
 #include "modules/desktopui/alert_board.h"
-#include "modules/desktopui/session_bus.h"
 #include "modules/desktopui/tray.h"
 
 namespace desktopui {
 
+// Members go in the reverse order: what uses the bus before the bus, the bus
+// (which leaves its event loop) before the loop.
 struct Session {
-  sd_bus* bus = nullptr;
-  sd_event* event = nullptr;
+  EventPtr event;
+  BusPtr bus;
   int wakeFd = -1;
-  sd_event_source* wake = nullptr;
-  sd_bus_slot* disconnect = nullptr;
+  EventSourcePtr wake;
+  SlotPtr disconnect;
   std::mutex lock;
   std::vector<std::function<void()>> tasks;
   std::thread thread;
   SessionHooks hooks;
   AlertBoard alerts;
   Tray tray;
+
+  ~Session() {
+    wake.reset();
+    if (wakeFd >= 0) close(wakeFd);
+  }
 };
 
 namespace {
@@ -64,37 +70,28 @@ int OnDisconnected(sd_bus_message*, void* data, sd_bus_error*) {
   return 0;
 }
 
-void Release(Session* s) {
-  sd_event_source_unref(s->wake);
-  if (s->bus != nullptr) sd_bus_detach_event(s->bus);
-  CloseSessionBus(s->bus);
-  sd_event_unref(s->event);
-  if (s->wakeFd >= 0) close(s->wakeFd);
-  delete s;
-}
-
 }  // namespace
 
-Session* StartSession(sd_bus* bus, SessionHooks hooks) {
+Session* StartSession(BusPtr bus, SessionHooks hooks) {
   auto* s = new Session;
-  s->bus = bus;
+  s->bus = std::move(bus);
   s->hooks = std::move(hooks);
   s->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  int r = s->wakeFd >= 0 ? sd_event_new(&s->event) : -1;
-  if (r >= 0) r = sd_bus_attach_event(bus, s->event, SD_EVENT_PRIORITY_NORMAL);
-  if (r >= 0) r = sd_event_add_io(s->event, &s->wake, s->wakeFd, EPOLLIN, RunTasks, s);
+  int r = s->wakeFd >= 0 ? sd_event_new(Out(s->event)) : -1;
+  if (r >= 0) r = sd_bus_attach_event(s->bus.get(), s->event.get(), SD_EVENT_PRIORITY_NORMAL);
+  if (r >= 0) r = sd_event_add_io(s->event.get(), Out(s->wake), s->wakeFd, EPOLLIN, RunTasks, s);
   if (r < 0) {
-    Release(s);
+    delete s;
     return nullptr;
   }
   Post(s, [s] {
-    sd_bus_match_signal_async(s->bus, &s->disconnect, nullptr, "/org/freedesktop/DBus/Local",
-                              "org.freedesktop.DBus.Local", "Disconnected", OnDisconnected, nullptr,
-                              s);
-    StartAlertBoard(&s->alerts, s->bus, s->hooks.memory);
-    StartTray(&s->tray, s->bus, s->hooks);
+    sd_bus_match_signal_async(s->bus.get(), Out(s->disconnect), nullptr,
+                              "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local",
+                              "Disconnected", OnDisconnected, nullptr, s);
+    StartAlertBoard(&s->alerts, s->bus.get(), s->hooks.memory);
+    StartTray(&s->tray, s->bus.get(), s->hooks);
   });
-  s->thread = std::thread([s] { sd_event_loop(s->event); });
+  s->thread = std::thread([s] { sd_event_loop(s->event.get()); });
   return s;
 }
 
@@ -103,11 +100,11 @@ void StopSession(Session* s) {
   Post(s, [s] {
     StopAlertBoard(&s->alerts);
     StopTray(&s->tray);
-    s->disconnect = sd_bus_slot_unref(s->disconnect);
-    sd_event_exit(s->event, 0);
+    s->disconnect.reset();
+    sd_event_exit(s->event.get(), 0);
   });
   s->thread.join();
-  Release(s);
+  delete s;
 }
 
 void ShowAlert(Session* s, int32_t alertId, Notification notification) {

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include <systemd/sd-bus.h>
-
+#include "modules/desktopui/bus_ptr.h"
 #include "modules/desktopui/notify.h"
 #include "modules/desktopui/texts.h"
 
@@ -31,7 +30,7 @@ struct SessionHooks {
 struct Session;
 
 // Takes over the bus; null when the thread cannot start (the bus is closed then).
-Session* StartSession(sd_bus* bus, SessionHooks hooks);
+Session* StartSession(BusPtr bus, SessionHooks hooks);
 // Closes the session's notifications, leaves the tray and ends the thread.
 void StopSession(Session* session);
 

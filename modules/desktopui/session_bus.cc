@@ -19,7 +19,7 @@ std::string SessionBusAddress() {
 
 }  // namespace
 
-sd_bus* OpenSessionBus(std::string* why) {
+BusPtr OpenSessionBus(std::string* why) {
   std::string address = SessionBusAddress();
   if (address.empty()) {
     *why = "neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set";
@@ -28,9 +28,10 @@ sd_bus* OpenSessionBus(std::string* why) {
   return OpenBus(address, why);
 }
 
-sd_bus* OpenBus(const std::string& address, std::string* why) {
-  sd_bus* bus = nullptr;
-  int r = sd_bus_new(&bus);
+BusPtr OpenBus(const std::string& address, std::string* why) {
+  BusPtr owner;
+  int r = sd_bus_new(Out(owner));
+  sd_bus* bus = owner.get();
   if (r >= 0) r = sd_bus_set_method_call_timeout(bus, uint64_t{kCallTimeoutMs} * 1000);
   if (r >= 0) r = sd_bus_set_address(bus, address.c_str());
   if (r >= 0) r = sd_bus_set_bus_client(bus, 1);
@@ -39,10 +40,11 @@ sd_bus* OpenBus(const std::string& address, std::string* why) {
   if (r >= 0) r = ServeUntil(bus, kCallTimeoutMs, [bus] { return sd_bus_is_ready(bus) > 0; });
   if (r < 0) {
     *why = address + ": " + CallFailure(r, nullptr);
-    sd_bus_close_unref(bus);
+    // Closed without flushing: a bus that never answered would hold the flush.
+    sd_bus_close_unref(owner.release());
     return nullptr;
   }
-  return bus;
+  return owner;
 }
 
 int ServeUntil(sd_bus* bus, uint32_t timeoutMs, const std::function<bool()>& done) {
@@ -57,10 +59,6 @@ int ServeUntil(sd_bus* bus, uint32_t timeoutMs, const std::function<bool()>& don
     if (r < 0) return r;
   }
   return 0;
-}
-
-void CloseSessionBus(sd_bus* bus) {
-  if (bus != nullptr) sd_bus_flush_close_unref(bus);
 }
 
 std::string CallFailure(int result, const sd_bus_error* error) {

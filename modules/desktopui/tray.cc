@@ -6,6 +6,7 @@
 
 #include "modules/desktopui/menu.h"
 #include "modules/desktopui/opener.h"
+#include "modules/desktopui/picture.h"
 #include "modules/desktopui/session_bus.h"
 
 namespace desktopui {
@@ -14,12 +15,9 @@ namespace {
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kNameOwnerChanges =
-    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-    "interface='org.freedesktop.DBus',member='NameOwnerChanged'";
 constexpr const char* kIconOn = "printer";
-// A crossed-out bell: no alerts will come.
-constexpr const char* kIconOff = "notifications-disabled";
+// No theme has a name for "printer alerts off" everywhere: the picture says it.
+constexpr const char* kIconOff = "";
 
 Tray* Of(void* data) {
   return static_cast<Tray*>(data);
@@ -56,6 +54,20 @@ int GetMenu(sd_bus*, const char*, const char*, const char*, sd_bus_message* repl
   return sd_bus_message_append(reply, "o", kMenuPath);
 }
 
+int GetPixmaps(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* data,
+              sd_bus_error*) {
+  bool on = AlertsOn(Of(data));
+  int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+  for (int32_t size : kTrayPictureSizes) {
+    std::vector<uint8_t> argb = ArgbBytes(PrinterPicture(size, on));
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "iiay");
+    if (r >= 0) r = sd_bus_message_append(reply, "ii", size, size);
+    if (r >= 0) r = sd_bus_message_append_array(reply, 'y', argb.data(), argb.size());
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+  }
+  return r >= 0 ? sd_bus_message_close_container(reply) : r;
+}
+
 int GetNoPixmaps(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
                  sd_bus_error*) {
   return sd_bus_message_append(reply, "a(iiay)", 0);
@@ -89,7 +101,8 @@ const sd_bus_vtable kItemVtable[] = {
     SD_BUS_PROPERTY("Status", "s", GetText, 0, kFixed),
     SD_BUS_PROPERTY("WindowId", "i", GetWindowId, 0, kFixed),
     SD_BUS_PROPERTY("IconName", "s", GetText, 0, kChanges),
-    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", GetNoPixmaps, 0, kFixed),
+    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", GetPixmaps, 0, kChanges),
+    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", GetNoPixmaps, 0, kFixed),
     SD_BUS_PROPERTY("OverlayIconName", "s", GetText, 0, kFixed),
     SD_BUS_PROPERTY("AttentionIconName", "s", GetText, 0, kFixed),
     SD_BUS_PROPERTY("IconThemePath", "s", GetText, 0, kFixed),
@@ -110,14 +123,15 @@ const sd_bus_vtable kItemVtable[] = {
 };
 
 // Hosts read either the item's own signals or the property changes: both go out.
-void Announce(Tray* t, const char* signal, const char* property) {
+void Announce(Tray* t, const char* signal, const char* property,
+              const char* another = nullptr) {
   sd_bus_emit_signal(t->bus, kItemPath, kItemInterface, signal, "");
-  sd_bus_emit_properties_changed(t->bus, kItemPath, kItemInterface, property, nullptr);
+  sd_bus_emit_properties_changed(t->bus, kItemPath, kItemInterface, property, another, nullptr);
 }
 
 int OnRegistered(sd_bus_message* reply, void* data, sd_bus_error*) {
   Tray* t = Of(data);
-  t->registration = sd_bus_slot_unref(t->registration);
+  t->registration.reset();
   const sd_bus_error* error = sd_bus_message_get_error(reply);
   if (error == nullptr || t->hooks.memory->saidNoTray) return 0;
   Say("no StatusNotifierWatcher on the session bus (" + CallFailure(0, error) +
@@ -127,29 +141,19 @@ int OnRegistered(sd_bus_message* reply, void* data, sd_bus_error*) {
 }
 
 void Register(Tray* t) {
-  t->registration = sd_bus_slot_unref(t->registration);
-  sd_bus_call_method_async(t->bus, &t->registration, kWatcher, kWatcherPath, kWatcher,
+  sd_bus_call_method_async(t->bus, Out(t->registration), kWatcher, kWatcherPath, kWatcher,
                            "RegisterStatusNotifierItem", OnRegistered, t, "s", t->name.c_str());
 }
 
 int OnNameAcquired(sd_bus_message* reply, void* data, sd_bus_error*) {
   Tray* t = Of(data);
-  t->nameRequest = sd_bus_slot_unref(t->nameRequest);
+  t->nameRequest.reset();
   if (sd_bus_message_is_method_error(reply, nullptr)) {
     Say("the tray icon's bus name " + t->name + " was refused: running without a tray icon");
     return 0;
   }
+  t->nameHeld = true;
   Register(t);
-  return 0;
-}
-
-// A watcher that starts later (or again) learns of the item too.
-int OnWatcherChanged(sd_bus_message* m, void* data, sd_bus_error*) {
-  const char* name = nullptr;
-  const char* before = nullptr;
-  const char* now = nullptr;
-  if (sd_bus_message_read(m, "sss", &name, &before, &now) < 0) return 0;
-  if (std::strcmp(name, kWatcher) == 0 && *now != '\0') Register(Of(data));
   return 0;
 }
 
@@ -160,14 +164,16 @@ int StartTray(Tray* t, sd_bus* bus, const SessionHooks& hooks) {
   t->hooks = hooks;
   t->name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
             std::to_string(++hooks.memory->started);
-  int r = sd_bus_add_object_vtable(bus, &t->item, kItemPath, kItemInterface, kItemVtable, t);
+  int r = sd_bus_add_object_vtable(bus, Out(t->item), kItemPath, kItemInterface, kItemVtable, t);
   if (r >= 0) r = AddMenu(t);
+  // A watcher that starts later (or again) learns of the item too.
   if (r >= 0) {
-    std::string rule = std::string(kNameOwnerChanges) + ",arg0='" + kWatcher + "'";
-    r = sd_bus_add_match_async(bus, &t->watcherChanges, rule.c_str(), OnWatcherChanged, nullptr, t);
+    r = FollowNameOwner(&t->watcher, bus, kWatcher, [t](const std::string& owner) {
+      if (t->nameHeld && !owner.empty()) Register(t);
+    });
   }
   if (r >= 0)
-    r = sd_bus_request_name_async(bus, &t->nameRequest, t->name.c_str(), 0, OnNameAcquired, t);
+    r = sd_bus_request_name_async(bus, Out(t->nameRequest), t->name.c_str(), 0, OnNameAcquired, t);
   if (r < 0) Say("the tray icon could not be set up: " + CallFailure(r, nullptr));
   return r;
 }
@@ -179,16 +185,18 @@ void UpdateTrayTexts(Tray* t, TrayTexts texts) {
 }
 
 void UpdateTrayIcon(Tray* t) {
-  Announce(t, "NewIcon", "IconName");
+  Announce(t, "NewIcon", "IconName", "IconPixmap");
   Announce(t, "NewToolTip", "ToolTip");
   MenuChanged(t);
 }
 
 void StopTray(Tray* t) {
-  for (sd_bus_slot** slot :
-       {&t->registration, &t->nameRequest, &t->watcherChanges, &t->menu, &t->item}) {
-    *slot = sd_bus_slot_unref(*slot);
-  }
+  t->registration.reset();
+  t->nameRequest.reset();
+  t->watcher.changes.reset();
+  t->watcher.query.reset();
+  t->menu.reset();
+  t->item.reset();
 }
 
 bool AlertsOn(const Tray* t) {

@@ -1,12 +1,15 @@
 // The tray icon as a StatusNotifierItem with its dbusmenu menu, registered with
 // the session's StatusNotifierWatcher (again whenever a watcher appears). Without
-// a watcher the session runs without a tray icon. Used on the session's thread only.
+// a watcher the session runs without a tray icon. The item sends pictures of its
+// own for both states of the alerts; its themed icon name is a hint hosts may
+// prefer, given only where every theme has one ("printer" while alerts are on).
+// Used on the session's thread only.
 #pragma once
 
 #include <string>
 
-#include <systemd/sd-bus.h>
-
+#include "modules/desktopui/bus_ptr.h"
+#include "modules/desktopui/name_owner.h"
 #include "modules/desktopui/session.h"
 #include "modules/desktopui/texts.h"
 
@@ -21,11 +24,12 @@ struct Tray {
   TrayTexts texts;
   std::string name;  // the item's bus name
   uint32_t menuRevision = 1;
-  sd_bus_slot* item = nullptr;
-  sd_bus_slot* menu = nullptr;
-  sd_bus_slot* nameRequest = nullptr;
-  sd_bus_slot* watcherChanges = nullptr;
-  sd_bus_slot* registration = nullptr;
+  bool nameHeld = false;
+  SlotPtr item;
+  SlotPtr menu;
+  SlotPtr nameRequest;
+  SlotPtr registration;
+  NameOwner watcher;
 };
 
 int StartTray(Tray* tray, sd_bus* bus, const SessionHooks& hooks);

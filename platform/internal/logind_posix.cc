@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -13,11 +14,37 @@
 
 namespace plat::posix {
 
+namespace {
+
+struct SlotUnref {
+  void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
+};
+struct BusClose {
+  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+using Slot = std::unique_ptr<sd_bus_slot, SlotUnref>;
+
+// Fills an owner from a call that makes a slot.
+class SlotOut {
+ public:
+  explicit SlotOut(Slot& owner) : owner_(owner) {}
+  ~SlotOut() { owner_.reset(made_); }
+  operator sd_bus_slot**() { return &made_; }
+
+ private:
+  Slot& owner_;
+  sd_bus_slot* made_ = nullptr;
+};
+
+}  // namespace
+
+// The slots go before the bus.
 struct LogindWatch {
-  sd_bus* bus = nullptr;
-  sd_bus_slot* sleepMatch = nullptr;
-  sd_bus_slot* shutdownMatch = nullptr;
-  sd_bus_slot* inhibitCall = nullptr;
+  std::unique_ptr<sd_bus, BusClose> bus;
+  Slot sleepMatch;
+  Slot shutdownMatch;
+  Slot ownerMatch;
+  Slot inhibitCall;
   int lock = -1;
   bool ended = false;
   std::string who;
@@ -38,15 +65,10 @@ void ReleaseLock(LogindWatch* watch) {
 
 int OnInhibitReply(sd_bus_message* reply, void* data, sd_bus_error*) {
   auto* watch = static_cast<LogindWatch*>(data);
-  if (const sd_bus_error* error = sd_bus_message_get_error(reply)) {
-    // Without logind there is nothing to hear; a refused lock still leaves the
-    // notices.
-    if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN,
-                               SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
-      watch->ended = true;
-    }
-    return 0;
-  }
+  watch->inhibitCall.reset();
+  // Without logind the request comes again when it appears; a refused lock still
+  // leaves the notices.
+  if (sd_bus_message_get_error(reply) != nullptr) return 0;
   int fd = -1;
   if (sd_bus_message_read(reply, "h", &fd) >= 0) {
     ReleaseLock(watch);
@@ -57,10 +79,33 @@ int OnInhibitReply(sd_bus_message* reply, void* data, sd_bus_error*) {
 }
 
 bool TakeLock(LogindWatch* watch) {
-  watch->inhibitCall = sd_bus_slot_unref(watch->inhibitCall);
-  return sd_bus_call_method_async(watch->bus, &watch->inhibitCall, kLogind, kManagerPath, kManager,
-                                  "Inhibit", OnInhibitReply, watch, "ssss", "sleep:shutdown",
-                                  watch->who.c_str(), watch->why.c_str(), "delay") >= 0;
+  return sd_bus_call_method_async(watch->bus.get(), SlotOut(watch->inhibitCall), kLogind,
+                                  kManagerPath, kManager, "Inhibit", OnInhibitReply, watch, "ssss",
+                                  "sleep:shutdown", watch->who.c_str(), watch->why.c_str(),
+                                  "delay") >= 0;
+}
+
+// A logind that appears (first, or after a restart) knows no lock of ours: the
+// one held before went with the logind that gave it.
+int OnOwnerChanged(sd_bus_message* signal, void* data, sd_bus_error*) {
+  auto* watch = static_cast<LogindWatch*>(data);
+  const char* name = nullptr;
+  const char* before = nullptr;
+  const char* now = nullptr;
+  if (sd_bus_message_read(signal, "sss", &name, &before, &now) < 0) return 0;
+  if (std::string(name) != kLogind) return 0;
+  ReleaseLock(watch);
+  if (*now != '\0') TakeLock(watch);
+  return 0;
+}
+
+bool FollowOwner(LogindWatch* watch) {
+  const std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',"
+                                       "path='/org/freedesktop/DBus',interface='org.freedesktop."
+                                       "DBus',member='NameOwnerChanged',arg0='") +
+                           kLogind + "'";
+  return sd_bus_add_match_async(watch->bus.get(), SlotOut(watch->ownerMatch), rule.c_str(),
+                                OnOwnerChanged, nullptr, watch) >= 0;
 }
 
 // A signal with one boolean: *start, false when it carries none.
@@ -95,10 +140,9 @@ bool IsQuery(const PowerNotice& notice) {
          (notice.message == kWmPowerBroadcast && notice.wParam == kPbtApmQuerySuspend);
 }
 
-bool Match(LogindWatch* watch, sd_bus_slot** slot, const char* member,
-           sd_bus_message_handler_t handler) {
-  return sd_bus_match_signal_async(watch->bus, slot, kLogind, kManagerPath, kManager, member,
-                                   handler, nullptr, watch) >= 0;
+bool Match(LogindWatch* watch, Slot* slot, const char* member, sd_bus_message_handler_t handler) {
+  return sd_bus_match_signal_async(watch->bus.get(), SlotOut(*slot), kLogind, kManagerPath,
+                                   kManager, member, handler, nullptr, watch) >= 0;
 }
 
 uint64_t MonotonicMicroseconds() {
@@ -117,10 +161,12 @@ LogindWatch* OpenLogindWatch(const char* who, const char* why) {
     sd_bus_flush_close_unref(bus);
     return nullptr;
   }
-  watch->bus = bus;
+  watch->bus.reset(bus);
   watch->who = who != nullptr ? who : "";
   watch->why = why != nullptr ? why : "";
-  if (!Match(watch, &watch->sleepMatch, "PrepareForSleep", OnPrepareForSleep) ||
+  // Following the owner first: a logind that comes after the request below is met.
+  if (!FollowOwner(watch) ||
+      !Match(watch, &watch->sleepMatch, "PrepareForSleep", OnPrepareForSleep) ||
       !Match(watch, &watch->shutdownMatch, "PrepareForShutdown", OnPrepareForShutdown) ||
       !TakeLock(watch)) {
     CloseLogindWatch(watch);
@@ -131,20 +177,16 @@ LogindWatch* OpenLogindWatch(const char* who, const char* why) {
 
 void CloseLogindWatch(LogindWatch* watch) {
   if (watch == nullptr) return;
-  sd_bus_slot_unref(watch->inhibitCall);
-  sd_bus_slot_unref(watch->sleepMatch);
-  sd_bus_slot_unref(watch->shutdownMatch);
-  sd_bus_flush_close_unref(watch->bus);
   ReleaseLock(watch);
   delete watch;
 }
 
 pollfd LogindPollTarget(LogindWatch* watch, int* timeoutMs) {
-  int events = sd_bus_get_events(watch->bus);
-  pollfd target{sd_bus_get_fd(watch->bus), static_cast<short>(events > 0 ? events : 0), 0};
+  int events = sd_bus_get_events(watch->bus.get());
+  pollfd target{sd_bus_get_fd(watch->bus.get()), static_cast<short>(events > 0 ? events : 0), 0};
   uint64_t until = 0;
   *timeoutMs = -1;
-  if (sd_bus_get_timeout(watch->bus, &until) >= 0 && until != UINT64_MAX) {
+  if (sd_bus_get_timeout(watch->bus.get(), &until) >= 0 && until != UINT64_MAX) {
     uint64_t now = MonotonicMicroseconds();
     uint64_t ms = until > now ? (until - now + 999) / 1000 : 0;
     *timeoutMs = ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
@@ -154,7 +196,7 @@ pollfd LogindPollTarget(LogindWatch* watch, int* timeoutMs) {
 
 bool ServeLogind(LogindWatch* watch, std::vector<PowerNotice>* notices) {
   int r;
-  while ((r = sd_bus_process(watch->bus, nullptr)) > 0) {
+  while ((r = sd_bus_process(watch->bus.get(), nullptr)) > 0) {
   }
   if (r < 0) watch->ended = true;
   notices->insert(notices->end(), watch->notices.begin(), watch->notices.end());

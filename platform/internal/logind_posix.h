@@ -3,6 +3,8 @@
 // same moments. The watch holds a delay inhibitor lock ("sleep:shutdown"), so
 // that a coming suspend or shutdown waits for the windows' answers: it lets go
 // of the lock once a query is answered and takes it again after the resume.
+// It follows logind's name on the bus: a logind that starts after the watch, or
+// again after it ended, is given a new lock request.
 //
 //   PrepareForSleep(true)       WM_POWERBROADCAST, PBT_APMQUERYSUSPEND (a query)
 //   PrepareForSleep(false)      WM_POWERBROADCAST, PBT_APMRESUMESUSPEND
@@ -27,14 +29,14 @@ struct PowerNotice {
 
 // Connects to the system bus (DBUS_SYSTEM_BUS_ADDRESS, else the system's), asks
 // for logind's signals and for the lock, given who and why. Null without a
-// system bus; without logind on it, the watch ends once the bus says so.
+// system bus; without logind on it, the watch waits for logind to appear.
 LogindWatch* OpenLogindWatch(const char* who, const char* why);
 void CloseLogindWatch(LogindWatch* watch);
 
 // The descriptor to poll, and the longest the poll may wait (-1: no limit).
 pollfd LogindPollTarget(LogindWatch* watch, int* timeoutMs);
 // Reads what the bus has, without blocking, and adds the notices that came.
-// False once the watch has ended (the bus went away, or logind is not on it).
+// False once the watch has ended (the bus went away).
 bool ServeLogind(LogindWatch* watch, std::vector<PowerNotice>* notices);
 // Every window has answered the notice.
 void LogindNoticeAnswered(LogindWatch* watch, const PowerNotice& notice);

@@ -25,6 +25,11 @@ struct InhibitCall {
 // Null when the bus or the stand-in did not come up in time; *failure says why.
 SystemBus* StartSystemBus(const std::string& directory, bool withLogind, std::string* failure);
 void StopSystemBus(SystemBus* bus);
+// Starts the logind stand-in on a bus that has none (again after it was
+// stopped: a logind that comes late, or restarts); false with *failure.
+bool StartLogindStandIn(SystemBus* bus, std::string* failure);
+// Ends the stand-in by its process; its lock descriptors go with it.
+void StopLogindStandIn(SystemBus* bus);
 // For DBUS_SYSTEM_BUS_ADDRESS.
 std::string SystemBusAddress(const SystemBus* bus);
 

@@ -1,5 +1,6 @@
 #include "platform/testing/system_bus.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,11 +111,18 @@ SystemBus* StartSystemBus(const std::string& directory, bool withLogind, std::st
     StopSystemBus(bus);
     return nullptr;
   }
-  if (!withLogind) return bus;
-  if (mkfifo(bus->commands.c_str(), 0600) != 0) {
-    *failure = "no command FIFO for the logind stand-in";
+  if (withLogind && !StartLogindStandIn(bus, failure)) {
     StopSystemBus(bus);
     return nullptr;
+  }
+  return bus;
+}
+
+bool StartLogindStandIn(SystemBus* bus, std::string* failure) {
+  if (bus->logind != nullptr) return true;
+  if (mkfifo(bus->commands.c_str(), 0600) != 0 && errno != EEXIST) {
+    *failure = "no command FIFO for the logind stand-in";
+    return false;
   }
   ChildSpec logind;
   logind.argv = {"/usr/bin/python3", LOGIND_STANDIN_SCRIPT, bus->address, bus->commands};
@@ -123,10 +131,15 @@ SystemBus* StartSystemBus(const std::string& directory, bool withLogind, std::st
   if (bus->logind == nullptr || !WaitChildOutput(bus->logind, ready, kStartMs)) {
     *failure =
         "the logind stand-in did not start: " + (bus->logind ? ChildErrors(bus->logind) : "");
-    StopSystemBus(bus);
-    return nullptr;
+    StopLogindStandIn(bus);
+    return false;
   }
-  return bus;
+  return true;
+}
+
+void StopLogindStandIn(SystemBus* bus) {
+  ReleaseChild(bus->logind);
+  bus->logind = nullptr;
 }
 
 void StopSystemBus(SystemBus* bus) {

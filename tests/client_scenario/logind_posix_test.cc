@@ -71,6 +71,24 @@ TEST_F(LogindNotices, TheEndOfTheSessionIsToldAndHeldSixSeconds) {
   ExpectClientLock(pt::WaitInhibitCalls(bus, 2, kWaitMs), 2);
 }
 
+// logind comes after the client (a session started before it): the client takes
+// the lock as it appears, and a suspend reaches the server.
+TEST_F(LogindNotices, ALogindThatStartsAfterTheClientIsHeard) {
+  UseSystemBus(false);
+  auto* client = Start();
+  Connection c;
+  Connect(&c);
+  ASSERT_TRUE(WaitForOwnWindow(client)) << Output(client);
+  std::string failure;
+  ASSERT_TRUE(pt::StartLogindStandIn(bus, &failure)) << failure;
+  ExpectClientLock(pt::WaitInhibitCalls(bus, 1, kWaitMs), 1);
+  ASSERT_TRUE(pt::EmitPrepareForSleep(bus, true, kWaitMs));
+  Message m;
+  ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  EXPECT_EQ(m.raw, "APM SUSPEND\r\n\r\n");
+  EXPECT_EQ(pt::ChildErrors(client), "");
+}
+
 // A bus without logind: the window still answers on its socket, and the client
 // says nothing about the missing logind.
 TEST_F(LogindNotices, WithoutLogindOnTheBusTheWindowWorksAndNothingIsSaid) {

@@ -59,12 +59,12 @@ int ReadChildren(sd_bus_message* m, std::vector<MenuLine>* lines) {
 
 bool OpenProbe(Probe* probe, const std::string& address) {
   std::string why;
-  probe->bus = desktopui::OpenBus(address, &why);
+  probe->bus = desktopui::OpenBus(address, &why).release();
   return probe->bus != nullptr;
 }
 
 void CloseProbe(Probe* probe) {
-  desktopui::CloseSessionBus(probe->bus);
+  if (probe->bus != nullptr) sd_bus_flush_close_unref(probe->bus);
   probe->bus = nullptr;
 }
 
@@ -127,6 +127,37 @@ bool ToolTipTitle(Probe& probe, const std::string& service, std::string* title) 
   if (r >= 0) *title = text;
   sd_bus_message_unref(reply);
   return r >= 0;
+}
+
+bool IconPixmaps(Probe& probe, const std::string& service, std::vector<Pixmap>* pixmaps) {
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_get_property(probe.bus, service.c_str(), kItemPath, kItemInterface, "IconPixmap",
+                              nullptr, &reply, "a(iiay)");
+  pixmaps->clear();
+  if (r >= 0) r = sd_bus_message_enter_container(reply, 'a', "(iiay)");
+  while (r >= 0 && (r = sd_bus_message_enter_container(reply, 'r', "iiay")) > 0) {
+    Pixmap p;
+    const void* bytes = nullptr;
+    size_t size = 0;
+    r = sd_bus_message_read(reply, "ii", &p.width, &p.height);
+    if (r >= 0) r = sd_bus_message_read_array(reply, 'y', &bytes, &size);
+    if (r >= 0) {
+      auto* begin = static_cast<const uint8_t*>(bytes);
+      p.argb.assign(begin, begin + size);
+      r = sd_bus_message_exit_container(reply);
+    }
+    pixmaps->push_back(std::move(p));
+  }
+  sd_bus_message_unref(reply);
+  return r >= 0;
+}
+
+bool ForgeNotificationSignal(Probe& probe, const char* member, uint32_t id, const char* key) {
+  const char* path = "/org/freedesktop/Notifications";
+  const char* interface = "org.freedesktop.Notifications";
+  int r = key != nullptr ? sd_bus_emit_signal(probe.bus, path, interface, member, "us", id, key)
+                         : sd_bus_emit_signal(probe.bus, path, interface, member, "uu", id, 2u);
+  return r >= 0 && sd_bus_flush(probe.bus) >= 0;
 }
 
 std::string MenuPath(Probe& probe, const std::string& service) {

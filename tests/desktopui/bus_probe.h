@@ -36,6 +36,18 @@ bool ToolTipTitle(Probe& probe, const std::string& service, std::string* title);
 // The entries below the menu's root, as GetLayout gives them.
 bool MenuLines(Probe& probe, const std::string& service, std::vector<MenuLine>* lines);
 bool ClickMenu(Probe& probe, const std::string& service, int32_t id);
+// One picture of a StatusNotifierItem: ARGB32, network byte order.
+struct Pixmap {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> argb;
+};
+// The item's IconPixmap.
+bool IconPixmaps(Probe& probe, const std::string& service, std::vector<Pixmap>* pixmaps);
+// Sends a notification server's signal from the probe's own connection, as
+// another program on the bus could.
+bool ForgeNotificationSignal(Probe& probe, const char* member, uint32_t id, const char* key);
+
 // The StatusNotifierItem's menu object.
 std::string MenuPath(Probe& probe, const std::string& service);
 

@@ -56,7 +56,7 @@ constexpr const char* kDunstConfig = R"([global]
 // so that the names sort in the order shown.
 constexpr const char* kRecordScript = R"(#!/bin/sh
 f="@DIR@/shown/$(date +%s%N)-$DUNST_ID"
-{ printf 'app=%s\n' "$DUNST_APP_NAME"; printf 'summary=%s\n' "$DUNST_SUMMARY";
+{ printf 'id=%s\n' "$DUNST_ID"; printf 'app=%s\n' "$DUNST_APP_NAME"; printf 'summary=%s\n' "$DUNST_SUMMARY";
   printf 'urgency=%s\n' "$DUNST_URGENCY"; printf 'body=%s' "$DUNST_BODY"; } > "$f.part"
 mv "$f.part" "$f"
 )";
@@ -131,6 +131,7 @@ Shown ReadShown(const std::string& path) {
   std::string text = pt::ReadWholeFile(path);
   size_t body = text.find("\nbody=");
   for (const std::string& line : Lines(text.substr(0, body))) {
+    if (line.rfind("id=", 0) == 0) s.id = static_cast<uint32_t>(std::atol(line.c_str() + 3));
     if (line.rfind("app=", 0) == 0) s.app = line.substr(4);
     if (line.rfind("summary=", 0) == 0) s.summary = line.substr(8);
     if (line.rfind("urgency=", 0) == 0) s.urgency = line.substr(8);

@@ -43,6 +43,7 @@ std::vector<std::string> DesktopEnvironment(const Desktop& d);
 
 // One notification as dunst showed it.
 struct Shown {
+  uint32_t id = 0;  // the server's number
   std::string app;
   std::string summary;
   std::string urgency;  // LOW, NORMAL, CRITICAL

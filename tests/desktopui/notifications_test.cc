@@ -76,11 +76,16 @@ TEST_F(DesktopUiNotifications, AnAlertIsShownWithItsIconAndLinksAndRetractCloses
 
   std::vector<std::string> offered =
       ChooseInContextMenu(desktop, "#Order paper (Paper jam in Office)");
-  EXPECT_THAT(offered, UnorderedElementsAre(StartsWith("#What to do (Paper jam in Office)"),
+  // dunst lists the default action (a click on the notification) as well.
+  EXPECT_THAT(offered, UnorderedElementsAre(StartsWith("#What to do (Paper jam in Office) [2,default]"),
+                                            StartsWith("#What to do (Paper jam in Office) [2,alert]"),
                                             StartsWith("#Order paper (Paper jam in Office)"),
                                             StartsWith("#http://127.0.0.1:5226/help (")));
   EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
             std::vector<std::string>{"http://127.0.0.1:5226/order"});
+  // A click on the notification opens the alert's own link.
+  ASSERT_TRUE(Dunstctl(desktop, {"action", "0"}));
+  EXPECT_EQ(WaitForOpened(desktop, 2, kDesktopWaitMs).back(), "http://127.0.0.1:5226/jam");
 
   ASSERT_TRUE(scenario::SendBytes(c, "ALERT RETRACT\r\nId=7\r\n\r\n"));
   EXPECT_TRUE(WaitForDisplayedCount(desktop, 0, kDesktopWaitMs)) << DisplayedCount(desktop);
@@ -124,6 +129,71 @@ TEST_F(DesktopUiNotifications, SeveritiesBecomeUrgenciesAndAnAlertShownAgainIsRe
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
   // At its end the alert UI closes what it showed.
   EXPECT_TRUE(WaitForDisplayedCount(desktop, 0, kDesktopWaitMs)) << DisplayedCount(desktop);
+}
+
+// Another program on the bus sends the server's signals for the alert's
+// notification: the module takes the server's alone. A link with a control
+// byte never becomes an action.
+TEST_F(DesktopUiNotifications, SignalsFromAnyoneButTheServerAndLinksWithControlBytesAreIgnored) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  ASSERT_TRUE(scenario::SendBytes(c,
+                                  "ALERT SHOW\r\nId=4\r\nCaption=Door open\r\n"
+                                  "AlertURL=http://127.0.0.1:5226/door\r\n"
+                                  "OrderSuppliesURLText=Order\r\n"
+                                  "OrderSuppliesURL=http://127.0.0.1:5226/order\r\n"
+                                  "DeviceStatusURLText=Escape\r\n"
+                                  "DeviceStatusURL=http://127.0.0.1:5226/\x1b]2;x\x07\r\n"
+                                  "HelpURLText=Control\r\n"
+                                  "HelpURL=http://127.0.0.1:5226/\x01help\r\n\r\n"));
+  auto shown = WaitForShown(desktop, 1, kDesktopWaitMs);
+  ASSERT_EQ(shown.size(), 1u) << Output(client);
+  ASSERT_NE(shown[0].id, 0u);
+
+  ASSERT_TRUE(
+      ForgeNotificationSignal(desktop.probe, "ActionInvoked", shown[0].id, "order-supplies"));
+  ASSERT_TRUE(ForgeNotificationSignal(desktop.probe, "NotificationClosed", shown[0].id, nullptr));
+  // The server's own click comes after the forged ones: had the forged close been
+  // taken, it would open nothing; had the forged action, the order page would open.
+  const std::string id = std::to_string(shown[0].id);
+  EXPECT_THAT(ChooseInContextMenu(desktop, ",default]"),
+              UnorderedElementsAre(
+                  "#http://127.0.0.1:5226/door (Door open) [" + id + ",default]",
+                  "#http://127.0.0.1:5226/door (Door open) [" + id + ",alert]",
+                  "#Order (Door open) [" + id + ",order-supplies]"));
+  EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
+            std::vector<std::string>{"http://127.0.0.1:5226/door"});
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  EXPECT_EQ(WaitForOpened(desktop, 2, 0).size(), 1u);
+}
+
+// The notification server ends and another takes its name: the alerts go to the
+// new one, and its signals are the ones taken.
+TEST_F(DesktopUiNotifications, AServerThatRestartsIsFollowed) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  ASSERT_TRUE(scenario::SendBytes(c, "ALERT SHOW\r\nId=1\r\nCaption=Before\r\n\r\n"));
+  ASSERT_EQ(WaitForShown(desktop, 1, kDesktopWaitMs).size(), 1u) << Output(client);
+
+  plat::testing::ReleaseChild(desktop.dunst);
+  desktop.dunst = nullptr;
+  std::string why;
+  ASSERT_TRUE(StartDunst(&desktop, &why)) << why;
+  ASSERT_TRUE(scenario::SendBytes(c,
+                                  "ALERT SHOW\r\nId=2\r\nCaption=After\r\n"
+                                  "AlertURL=http://127.0.0.1:5226/after\r\n\r\n"));
+  auto shown = WaitForShown(desktop, 2, kDesktopWaitMs);
+  ASSERT_EQ(shown.size(), 2u) << Output(client);
+  EXPECT_EQ(shown[1].summary, "After");
+  ASSERT_TRUE(Dunstctl(desktop, {"action", "0"}));
+  EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
+            std::vector<std::string>{"http://127.0.0.1:5226/after"});
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
 }
 
 }  // namespace

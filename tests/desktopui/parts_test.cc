@@ -9,6 +9,7 @@
 #include "modules/desktopui/bmp.h"
 #include "modules/desktopui/menu.h"
 #include "modules/desktopui/opener.h"
+#include "modules/desktopui/picture.h"
 #include "modules/desktopui/question.h"
 #include "modules/desktopui/texts.h"
 #include "modules/statusd/replies.h"
@@ -168,12 +169,15 @@ TEST(DesktopUiAlert, TheRecordBecomesSummaryBodyUrgencyImageAndWebLinks) {
   size_t stored = 54 + (7 * 16 + 8) * 3, shown = (8 * 16 + 8) * 4;
   EXPECT_EQ(n.image.rgba[shown], icon[stored + 2]);
   EXPECT_EQ(n.image.rgba[shown + 2], icon[stored]);
-  ASSERT_EQ(n.actions.size(), 2u);
-  EXPECT_EQ(n.actions[0].key, "alert");
-  EXPECT_EQ(n.actions[0].label, "What to do");
+  // The alert's own link is also what a click on the notification opens.
+  ASSERT_EQ(n.actions.size(), 3u);
+  EXPECT_EQ(n.actions[0].key, "default");
   EXPECT_EQ(n.actions[0].url, "http://printers.example/jam");
-  EXPECT_EQ(n.actions[1].key, "order-supplies");
-  EXPECT_EQ(n.actions[1].label, "https://shop.example/order");  // no text: the link itself
+  EXPECT_EQ(n.actions[1].key, "alert");
+  EXPECT_EQ(n.actions[1].label, "What to do");
+  EXPECT_EQ(n.actions[1].url, "http://printers.example/jam");
+  EXPECT_EQ(n.actions[2].key, "order-supplies");
+  EXPECT_EQ(n.actions[2].label, "https://shop.example/order");  // no text: the link itself
 }
 
 TEST(DesktopUiAlert, AnAlertWithoutCaptionOrIconNamesItsPrinter) {
@@ -187,8 +191,11 @@ TEST(DesktopUiAlert, AnAlertWithoutCaptionOrIconNamesItsPrinter) {
   Notification n = AlertNotification(a);
   EXPECT_EQ(n.summary, "Hall");
   EXPECT_EQ(n.body, "Toner low");
-  EXPECT_TRUE(n.image.rgba.empty());
-  EXPECT_TRUE(n.actions.empty());
+  // An icon that does not decode gives way to the module's own printer.
+  Image own = PrinterPicture(48, true);
+  EXPECT_EQ(n.image.width, 48);
+  EXPECT_EQ(n.image.rgba, own.rgba);
+  EXPECT_TRUE(n.actions.empty()) << "no main link: no default action";
   for (auto [severity, urgency] : {std::pair{PL_SEVERITY_ERROR, kUrgencyCritical},
                                    {PL_SEVERITY_WARNING, kUrgencyNormal},
                                    {PL_SEVERITY_NOTIFICATION, kUrgencyLow},
@@ -260,10 +267,44 @@ TEST(DesktopUiTexts, AccessMarksMarkupAndLinks) {
                                {"javascript:alert(1)", false},
                                {"-http://a/", false},
                                {"http://a/ b", false},
+                               {"http://a/\x01b", false},
+                               {"http://a/\x1b[2J", false},
+                               {"http://a/\tb", false},
+                               {"http://a/\x7f", false},
+                               {"http://a/\x80\xff", true},  // not ASCII: the opener encodes it
                                {"", false}}) {
     EXPECT_EQ(IsOpenableUrl(url), openable) << url;
   }
   EXPECT_FALSE(OpenUrl("file:///etc/passwd"));
+}
+
+// Pixels as 0xAARRGGBB.
+uint32_t At(const Image& image, int x, int y) {
+  const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+  return uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+}
+
+TEST(DesktopUiPicture, ThePrinterIsDrawnAtEverySizeAndStruckThroughWhileAlertsAreOff) {
+  for (int32_t size : kTrayPictureSizes) {
+    SCOPED_TRACE(size);
+    Image on = PrinterPicture(size, true);
+    Image off = PrinterPicture(size, false);
+    ASSERT_EQ(on.rgba.size(), static_cast<size_t>(size) * size * 4);
+    ASSERT_EQ(off.rgba.size(), on.rgba.size());
+    size_t opaque = 0;
+    for (size_t i = 3; i < on.rgba.size(); i += 4)
+      opaque += on.rgba[i] == 0xFF;
+    // A picture, not a blank: most of the square is painted, the corners are not.
+    EXPECT_GT(opaque, on.rgba.size() / 4 / 2);
+    EXPECT_EQ(At(on, 0, 0) >> 24, 0u);
+    // The middle: the body's blue while on; grey, or the red stroke, while off.
+    EXPECT_EQ(At(on, size / 2, size * 5 / 9), 0xFF2F6FB0u);
+    EXPECT_EQ(At(off, size / 2, size / 2), 0xFFD42020u);
+    EXPECT_EQ(At(off, size / 6, size * 5 / 9), 0xFF8C9196u);
+  }
+  // ARGB32 in network order for the tray: alpha, red, green, blue.
+  Image one{1, 1, {0x11, 0x22, 0x33, 0x44}};
+  EXPECT_EQ(ArgbBytes(one), (std::vector<uint8_t>{0x44, 0x11, 0x22, 0x33}));
 }
 
 }  // namespace

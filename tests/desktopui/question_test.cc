@@ -2,7 +2,10 @@
 // buttons, and what its answer (or none) makes of the alerts setting.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "tests/desktopui/desktop_scenario.h"
+#include "tests/desktopui/screen.h"
 
 namespace desktoptest {
 namespace {
@@ -81,6 +84,77 @@ TEST_P(DesktopUiStartupQuestion, TheAnswerOrItsAbsenceDecidesTheAlerts) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, DesktopUiStartupQuestion, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A notification server that shows no buttons could not take the answer: the
+// question comes as a dialog window, answered with the keyboard (xdotool), and
+// the server sees only the alerts.
+class DesktopUiQuestionInAWindow : public DesktopScenario {
+ protected:
+  DesktopUiQuestionInAWindow() {
+    withDunst = false;
+    withWatcher = false;
+  }
+  void SetUp() override {
+    DesktopScenario::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "xdotool is missing";
+    plat::testing::ChildSpec spec{{"/usr/bin/python3", PLAIN_NOTIFIER_PATH},
+                                  true,
+                                  plat::testing::EnvironmentWith(DesktopEnvironment(desktop)),
+                                  desktop.dir};
+    notifier = plat::testing::StartChild(spec);
+    ASSERT_TRUE(notifier != nullptr);
+    ASSERT_FALSE(WaitForOutputLines(notifier, "ready", 1, kDesktopWaitMs).empty())
+        << plat::testing::ChildErrors(notifier);
+  }
+  void TearDown() override {
+    plat::testing::ReleaseChild(notifier);
+    DesktopScenario::TearDown();
+  }
+  // Runs xdotool on the private screen; its output.
+  bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
+    plat::testing::ChildSpec spec;
+    spec.argv = {"/usr/bin/xdotool"};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.replaceEnvironment = true;
+    spec.environment = plat::testing::EnvironmentWith(DesktopEnvironment(desktop));
+    plat::testing::ChildResult r = plat::testing::RunChild(spec, kDesktopWaitMs);
+    if (out != nullptr) *out = r.out;
+    return r.ended && r.exitCode == 0;
+  }
+  plat::testing::Child* notifier = nullptr;
+};
+
+TEST_F(DesktopUiQuestionInAWindow, TheDialogAsksAndItsAnswerTurnsAlertsOn) {
+  UseSettings({scenario::Number("UIEnabled", 0)});
+  world.extraEnvironment.push_back("DESKTOPUI_QUESTION_SECONDS=60");
+  world.extraEnvironment.push_back(std::string("LSAN_OPTIONS=suppressions=") + GTK_LEAKS_PATH);
+  auto* client = Start();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  // The window comes up with the caption as its title.
+  std::string window;
+  ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "^Printer alerts$"}, &window))
+      << Output(client);
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  Screen screen;
+  if (ReadScreen(desktop.screenFile, &screen)) {
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    EXPECT_TRUE(WritePng(screen, std::string(SCREENSHOT_DIR) + "/question-window.png"));
+  }
+  // OK is the dialog's default: Return answers it.
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", window, "key", "Return"}));
+  EXPECT_TRUE(WaitForRegistry("\"UIEnabled\"=dword:00000001")) << Output(client);
+  ASSERT_TRUE(scenario::SendBytes(c, "ALERT SHOW\r\nId=5\r\nCaption=After the question\r\n\r\n"));
+  auto shown = WaitForOutputLines(notifier, "notify\t", 1, kDesktopWaitMs);
+  ASSERT_EQ(shown.size(), 1u) << Output(client);
+  // The first thing the server was given is the alert: the question never went there.
+  EXPECT_EQ(shown[0], "notify\t1\tAfter the question\t");
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+}
 
 }  // namespace
 }  // namespace desktoptest

@@ -3,15 +3,67 @@
 // alerts and on the alert UI; without a watcher the client runs without it.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "modules/statusd/replies.h"
 #include "platform/clock.h"
 #include "tests/desktopui/desktop_scenario.h"
+#include "tests/desktopui/screen.h"
 
 namespace desktoptest {
 namespace {
 
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+
+// What a host that draws the item's own pictures draws, by size.
+std::vector<int32_t> Sizes(const std::vector<Pixmap>& pixmaps) {
+  std::vector<int32_t> sizes;
+  for (const Pixmap& p : pixmaps) {
+    EXPECT_EQ(p.width, p.height);
+    EXPECT_EQ(p.argb.size(), static_cast<size_t>(p.width) * p.height * 4) << p.width;
+    size_t opaque = 0;
+    for (size_t i = 0; i < p.argb.size(); i += 4)
+      opaque += p.argb[i] == 0xFF;
+    EXPECT_GT(opaque, p.argb.size() / 4 / 2) << "a picture of " << p.width << " px is blank";
+    sizes.push_back(p.width);
+  }
+  return sizes;
+}
+
+// The pictures as a panel would show them, on a dark panel, each size beside the
+// next, written for a person to look at.
+void KeepTrayPicture(const std::vector<Pixmap>& pixmaps, const std::string& name) {
+  constexpr uint32_t kPanel = 0x303438;
+  Screen panel;
+  panel.width = 8;
+  panel.height = 64;
+  for (const Pixmap& p : pixmaps)
+    panel.width += p.width + 8;
+  panel.rgb.assign(static_cast<size_t>(panel.width) * panel.height * 3, 0);
+  for (size_t i = 0; i < panel.rgb.size(); i += 3) {
+    panel.rgb[i] = kPanel >> 16;
+    panel.rgb[i + 1] = (kPanel >> 8) & 0xFF;
+    panel.rgb[i + 2] = kPanel & 0xFF;
+  }
+  int left = 8;
+  for (const Pixmap& p : pixmaps) {
+    int top = (panel.height - p.height) / 2;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const uint8_t* argb = &p.argb[(static_cast<size_t>(y) * p.width + x) * 4];
+        uint8_t* out = &panel.rgb[(static_cast<size_t>(top + y) * panel.width + left + x) * 3];
+        for (int c = 0; c < 3; ++c)
+          out[c] = static_cast<uint8_t>((argb[1 + c] * argb[0] + out[c] * (255 - argb[0])) / 255);
+      }
+    }
+    left += p.width + 8;
+  }
+  std::filesystem::create_directories(SCREENSHOT_DIR);
+  std::string path = std::string(SCREENSHOT_DIR) + "/" + name + ".png";
+  EXPECT_TRUE(WritePng(panel, path));
+  std::cout << "tray picture: " << path << "\n";
+}
 
 class DesktopUiTray : public DesktopScenario {
  protected:
@@ -54,12 +106,24 @@ TEST_F(DesktopUiTray, TheItemShowsTheHoverTextAndItsMenuSwitchesTheAlerts) {
   std::string title;
   EXPECT_TRUE(ToolTipTitle(desktop.probe, item, &title));
   EXPECT_EQ(title, "Pelorin \xE2\x80\x93 printer status");
+  // The themed name is a hint; the item's own pictures draw in any theme.
   EXPECT_EQ(Icon(item), "printer");
+  std::vector<Pixmap> on;
+  ASSERT_TRUE(IconPixmaps(desktop.probe, item, &on));
+  EXPECT_EQ(Sizes(on), (std::vector<int32_t>{16, 22, 32, 48}));
+  KeepTrayPicture(on, "tray-on");
   EXPECT_EQ(Menu(item),
             "1:_Open printer status 2:Turn alerts _on(off) 3:Turn alerts o_ff 4- 5:E_xit ");
 
   ASSERT_TRUE(scenario::SendBytes(c, "ALERTS_ON_OFF OFF\r\n"));
-  EXPECT_TRUE(WaitForIcon(item, "notifications-disabled")) << Icon(item);
+  // No theme has a name for alerts off everywhere: the pictures alone show it.
+  EXPECT_TRUE(WaitForIcon(item, "")) << Icon(item);
+  std::vector<Pixmap> off;
+  ASSERT_TRUE(IconPixmaps(desktop.probe, item, &off));
+  EXPECT_EQ(Sizes(off), (std::vector<int32_t>{16, 22, 32, 48}));
+  for (size_t i = 0; i < on.size() && i < off.size(); ++i)
+    EXPECT_NE(on[i].argb, off[i].argb) << "the " << on[i].width << " px pictures are the same";
+  KeepTrayPicture(off, "tray-off");
   EXPECT_EQ(Menu(item),
             "1:_Open printer status 2:Turn alerts _on 3:Turn alerts o_ff(off) 4- 5:E_xit ");
 
@@ -104,6 +168,23 @@ TEST_F(DesktopUiTray, ExitInTheMenuEndsTheClientWithExitwUiAndKeepsTheChoice) {
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
   // The alert UI ended with alerts off: the client keeps that choice.
   EXPECT_TRUE(WaitForRegistry("\"UIEnabled\"=dword:00000000"));
+}
+
+// The watcher ends and another takes its name: the item is registered with it.
+TEST_F(DesktopUiTray, AWatcherThatRestartsIsGivenTheItemAgain) {
+  auto* client = StartAuto();
+  scenario::Connection c;
+  ConnectWithUi(&c);
+  std::string item = RegisteredItem();
+  ASSERT_FALSE(item.empty()) << Output(client);
+  plat::testing::ReleaseChild(desktop.watcher);
+  desktop.watcher = nullptr;
+  std::string why;
+  ASSERT_TRUE(StartWatcher(&desktop, &why)) << why;
+  EXPECT_EQ(RegisteredItem(), item) << Output(client);
+  ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));
+  scenario::CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
 }
 
 class DesktopUiNoWatcher : public DesktopScenario {

@@ -180,6 +180,32 @@ TEST_F(LogindWindowTest, SignalsBecomeWindowMessagesAndTheLockIsHeldUntilAQueryI
   }
 }
 
+// logind on the bus after the window, and again after a restart: each time it
+// is given the lock and its signals come through.
+TEST_F(LogindWindowTest, ALogindThatComesLateOrRestartsIsGivenTheLockAndHeard) {
+  StartBus(false);
+  StartWindow();
+  std::string failure;
+  ASSERT_TRUE(pt::StartLogindStandIn(bus_, &failure)) << failure;
+  for (const char* round : {"logind started after the window", "logind restarted"}) {
+    SCOPED_TRACE(round);
+    // Each stand-in counts its own locks from 1.
+    ASSERT_EQ(pt::WaitInhibitCalls(bus_, 1, kBoundMs).size(), 1u) << pt::StandInLog(bus_);
+    ASSERT_TRUE(pt::EmitPrepareForSleep(bus_, true, kBoundMs));
+    Received got{};
+    ASSERT_TRUE(NextMessage(&got)) << "no message for the signal";
+    EXPECT_EQ(got, (Received{plat::kWmPowerBroadcast, plat::kPbtApmQuerySuspend, 0}));
+    plat::SetEvent(recorder.gate);
+    EXPECT_TRUE(pt::WaitLockReleased(bus_, 1, kBoundMs)) << pt::StandInLog(bus_);
+    ASSERT_TRUE(pt::EmitPrepareForSleep(bus_, false, kBoundMs));
+    ASSERT_TRUE(NextMessage(&got));
+    EXPECT_EQ(got, (Received{plat::kWmPowerBroadcast, plat::kPbtApmResumeSuspend, 0}));
+    ASSERT_EQ(pt::WaitInhibitCalls(bus_, 2, kBoundMs).size(), 2u) << pt::StandInLog(bus_);
+    pt::StopLogindStandIn(bus_);
+    ASSERT_TRUE(pt::StartLogindStandIn(bus_, &failure)) << failure;
+  }
+}
+
 // Without logind, or without a bus at all, the window lives on its socket alone,
 // silently.
 TEST_F(LogindWindowTest, WithoutLogindTheWindowAnswersOnItsSocketAndSaysNothing) {
