@@ -34,7 +34,7 @@ constexpr const char* kToolPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 std::string CupsdConfig(const PrivateCupsd& cupsd) {
   return "Listen " + cupsd.socket +
          "\n"
-         "DefaultShared No\nBrowsing No\nWebInterface No\nLogLevel info\n"
+         "DefaultShared No\nBrowsing No\nWebInterface No\nLogLevel info\nAccessLogLevel all\n"
          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
          "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
