@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/internal/change_notice_posix.h"
 #include "platform/internal/spool_backend_posix.h"
 #include "platform/internal/spool_printer_posix.h"
@@ -18,6 +19,40 @@ namespace {
 using posix::BackendOf;
 using posix::PrinterEntry;
 using posix::SpoolerKind;
+
+// How long the list of a call that found the buffer short is kept for the
+// call that follows with a buffer of the size it gave.
+constexpr uint64_t kKeptListMs = 1000;
+
+// Per thread, so the sizing call and the filling call of one caller see the
+// same list, as they would on a spooler that did not change in between, and the
+// spooler is asked once.
+struct KeptList {
+  std::vector<PrinterEntry> printers;
+  SpoolerKind kind = SpoolerKind::kNone;
+  std::string dir;
+  uint64_t at = 0;
+  bool kept = false;
+};
+thread_local KeptList keptList;
+
+std::vector<PrinterEntry> ListPrinters(bool filling) {
+  std::string dir;
+  SpoolerKind kind = posix::CurrentSpooler(&dir);
+  bool reuse = filling && keptList.kept && keptList.kind == kind && keptList.dir == dir &&
+               GetTickCount() - keptList.at < kKeptListMs;
+  keptList.kept = false;
+  if (reuse) return std::move(keptList.printers);
+  keptList.kind = kind;
+  keptList.dir = std::move(dir);
+  return BackendOf(kind).list(keptList.dir);
+}
+
+void KeepList(std::vector<PrinterEntry> printers) {
+  keptList.printers = std::move(printers);
+  keptList.at = GetTickCount();
+  keptList.kept = true;
+}
 
 template <typename Info, typename Char>
 bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint32_t* needed,
@@ -34,13 +69,15 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
   std::vector<PrinterEntry> printers;
   if (flags & PRINTER_ENUM_LOCAL) {
     // All of them local ones.
-    std::string dir;
-    printers = BackendOf(posix::CurrentSpooler(&dir)).list(dir);
+    printers = ListPrinters(buffer != nullptr && size > 0);
     std::erase_if(printers,
                   [](const PrinterEntry& p) { return !posix::ListableName<Char>(p.name); });
   }
   bool forceShort = buffer != nullptr && size > 0 && seams::TakeForcedInsufficientBuffer();
-  if (!posix::PackRecords<Info, Char>(printers, buffer, size, needed, forceShort)) return false;
+  if (!posix::PackRecords<Info, Char>(printers, buffer, size, needed, forceShort)) {
+    if (GetLastError() == kErrorInsufficientBuffer) KeepList(std::move(printers));
+    return false;
+  }
   *returned = static_cast<uint32_t>(printers.size());
   return true;
 }

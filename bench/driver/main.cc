@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "bench/driver/cups_runs.h"
 #include "bench/driver/launcher_runs.h"
 #include "bench/driver/process_posix.h"
 #include "bench/driver/report.h"
@@ -58,6 +59,8 @@ Plan QuickPlan() {
 // The settings among this many keys of the registry file, and alerts sent at once.
 constexpr int kRegistryKeys = 40000;
 constexpr int kAlertsAtOnce = 20;
+// CUPS queues of a private scheduler for the opening beside lpstat.
+constexpr int kCupsQueues = 300;
 
 const char* SideName(Side side) {
   return side == Side::kProject ? "project" : "baseline";
@@ -75,6 +78,7 @@ struct Collected {
   Runs emptyBaseline;
   std::vector<LauncherFigures> launcherProject;
   std::vector<LauncherFigures> launcherBaseline;
+  std::vector<CupsFigures> cups;
 };
 
 template <typename Figures, typename Take>
@@ -264,6 +268,20 @@ void Collect(const Plan& plan, const Setup& setup, Collected* c, Report* report)
   }
 }
 
+void AddCupsRows(const Collected& c, Report* report) {
+  for (const CupsFigures& f : c.cups)
+    if (!f.ok) Note(report, "CUPS run: " + f.error);
+  std::string queues = std::to_string(kCupsQueues) + " CUPS queues";
+  AddRow(report, "cups_opening_" + std::to_string(kCupsQueues),
+         "CUPS: opening, " + queues + ", beside lpstat -l -p (ms)",
+         Over(c.cups, [](const CupsFigures& f) { return f.openingMs; }),
+         Over(c.cups, [](const CupsFigures& f) { return f.lpstatMs; }));
+  AddRow(report, "cups_opening_requests_" + std::to_string(kCupsQueues),
+         "CUPS: IPP requests of the opening, " + queues + ", beside lpstat -l -p",
+         Over(c.cups, [](const CupsFigures& f) { return static_cast<double>(f.openingRequests); }),
+         Over(c.cups, [](const CupsFigures& f) { return static_cast<double>(f.lpstatRequests); }));
+}
+
 void AddRegistryRows(const Collected& c, Report* report) {
   auto start = [](const RunFigures& f) { return f.startToFirstByteMs; };
   auto alerts = [](const RunFigures& f) { return f.alertsToCloseMs; };
@@ -300,6 +318,7 @@ int Main(int argc, char** argv) {
   std::thread launchers(RunLaunchers, std::cref(setup), plan.repetitions,
                         &collected.launcherProject, &collected.launcherBaseline);
   Collect(plan, setup, &collected, &report);
+  collected.cups = RunCupsOpenings(setup.binDir, setup.scratch, kCupsQueues, plan.repetitions);
   launchers.join();
   for (const auto* side : {&collected.launcherProject, &collected.launcherBaseline}) {
     for (const LauncherFigures& f : *side)
@@ -310,6 +329,7 @@ int Main(int argc, char** argv) {
   AddOnePrinterRows(plan, collected, &report);
   AddMostPrinterRows(plan, collected, &report);
   AddRegistryRows(collected, &report);
+  AddCupsRows(collected, &report);
   AddLauncherRows(collected, &report);
   report.seconds = MsBetween(began, Clock::now()) / 1000;
   pt::RemoveScratchDirectory(setup.scratch);

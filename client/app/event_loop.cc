@@ -67,7 +67,7 @@ int ServeSlot(unsigned slot, Socket socket, bool* done) {
       [[fallthrough]];
     case kSlotPrinterListEvent:
       if (!connected) break;
-      return ReportPrinters(socket);
+      return ReportPrinters(socket, true);
     case kSlotQueueChangeEvent: {
       int r = DeliverQueueChange(socket);
       if (!connected) break;

@@ -59,6 +59,25 @@ int AddDevices(Outbox& out, const PrinterList* list, uint32_t* sent) {
   return 0;
 }
 
+// After a pass the poll asked for: the printers the watcher does not know yet
+// are watched from now on, and the state of each that is not idle is sent, so
+// their changes are not lost until the next QUEUE pass.
+int WatchNewPrinters(plat::net::Socket socket, const PrinterList* list) {
+  if (TheWaitSet().threads[kSlotQueueWatcherThread] == nullptr) return 0;
+  Outbox out(socket);
+  int result = 0;
+  for (uint32_t i = 0; i < CountOf(list) && result == 0; ++i) {
+    const PrinterRecord& printer = list->records[i];
+    if (FindWatchEntry(printer.printerName.get()) != nullptr) continue;
+    QueueRecord queue{printer.printerName.get(), printer.driverName.get(), printer.portName.get(),
+                      kQueueIdle};
+    if (WatchPrinter(&queue) == 1 && queue.state != kQueueIdle) result = SendQueue(out, queue);
+  }
+  PublishWatches();
+  int flushed = out.Flush();
+  return flushed != 0 ? flushed : result;
+}
+
 // Stops a watcher whose thread the slot borrows (the watcher closes its own
 // thread), closes the watcher's event and empties both slots.
 void ReleaseWatcher(void (*stop)(), unsigned eventSlot, unsigned threadSlot) {
@@ -99,7 +118,7 @@ void ClearPendingQueueChange() {
   report.pending = QueueRecord{};
 }
 
-int ReportPrinters(plat::net::Socket socket) {
+int ReportPrinters(plat::net::Socket socket, bool watchNew) {
   if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return kErrNoPrinterListEvent;
   if (socket == plat::net::kInvalidSocket) return EnsurePollThread(nullptr) ? 0 : kErrNoPollThread;
   PrinterList* list = nullptr;
@@ -114,6 +133,7 @@ int ReportPrinters(plat::net::Socket socket) {
   int result = AddDevices(out, list, &sent);
   if (result == 0) result = SendEnumEnd(out, sent);
   if (result == 0) result = out.Flush();
+  if (result == 0 && watchNew) result = WatchNewPrinters(socket, list);
   FreePrinterList(list);
   return result;
 }

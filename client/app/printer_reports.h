@@ -17,8 +17,11 @@ QueueReportState& QueueReport();
 void ClearPendingQueueChange();
 
 // The ENUM pass; socket is plat::net::kInvalidSocket when there is none. Starts
-// the poll thread when needed. Gives 0, -130, -131 or SendEnumEnd's result.
-int ReportPrinters(plat::net::Socket socket);
+// the poll thread when needed. watchNew (a pass the poll asked for): the
+// printers not yet watched are registered with the queue watcher, and QUEUE is
+// sent for each that is not idle. Gives 0, -130, -131, SendEnumEnd's result or
+// the failing SendQueue's code.
+int ReportPrinters(plat::net::Socket socket, bool watchNew = false);
 
 // The QUEUE pass. socket is plat::net::kInvalidSocket when there is none;
 // announced may be null. Starts the watcher when needed. Gives 0, 1 (a printer

@@ -68,7 +68,11 @@ bool CheckSpoolerChange(WatchEntry* entry) {
     spool::NextChangeNotification(entry->change.get(), &bits);
   }
   int32_t before = entry->state.load();
+  plat::SetLastError(0);
   int32_t now = EvaluatePrinterState(entry->printer.get());
+  // A printer deleted from the spooler did not become idle: it leaves with the
+  // next ENUM pass, and its last state stands until then.
+  if (plat::GetLastError() == plat::kErrorInvalidPrinterName) return false;
   entry->state.store(now);
   return now != before;
 }

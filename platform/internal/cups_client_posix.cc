@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -17,7 +18,9 @@ constexpr int kConnectMs = 3000;
 constexpr double kRequestSeconds = 10.0;
 constexpr int kStateProcessing = 4;
 constexpr int kStateStopped = 5;
-constexpr int kTypeDefault = 0x20000;  // CUPS_PRINTER_DEFAULT: the scheduler's default
+constexpr int kTypeDefault = CUPS_PRINTER_DEFAULT;  // the scheduler's default
+// A group of printers, not a device.
+constexpr int kTypeClass = CUPS_PRINTER_CLASS | CUPS_PRINTER_IMPLICIT;
 
 const char* const kQueueAttributes[] = {
     "printer-name",  "printer-make-and-model", "device-uri",   "printer-is-shared",
@@ -50,24 +53,30 @@ class SigpipeGuard {
   sigset_t before_;
 };
 
-// One queue's attributes, up to the end of its group.
-struct QueueReading {
-  posix::PrinterEntry entry;
+// Where the attributes of the printer group being read go.
+struct GroupReading {
+  posix::PrinterEntry* entry;
   bool named = false;
   bool schedulerDefault = false;
+  bool isClass = false;
 };
 
-void ApplyAttribute(ipp_attribute_t* attribute, QueueReading* reading) {
+void SetText(std::string* field, const char* text) {
+  // Assigned into the room the field already has: an unchanged list allocates nothing here.
+  if (text != nullptr) field->assign(text);
+}
+
+void ApplyAttribute(ipp_attribute_t* attribute, GroupReading* reading) {
   const char* name = ippGetName(attribute);
   const char* text = ippGetString(attribute, 0, nullptr);
-  posix::PrinterEntry& entry = reading->entry;
+  posix::PrinterEntry& entry = *reading->entry;
   if (std::strcmp(name, "printer-name") == 0 && text != nullptr) {
-    entry.name = text;
+    SetText(&entry.name, text);
     reading->named = true;
-  } else if (std::strcmp(name, "printer-make-and-model") == 0 && text != nullptr) {
-    entry.driver = text;
-  } else if (std::strcmp(name, "device-uri") == 0 && text != nullptr) {
-    entry.port = text;
+  } else if (std::strcmp(name, "printer-make-and-model") == 0) {
+    SetText(&entry.driver, text);
+  } else if (std::strcmp(name, "device-uri") == 0) {
+    SetText(&entry.port, text);
   } else if (std::strcmp(name, "printer-is-shared") == 0 && ippGetBoolean(attribute, 0)) {
     entry.attributes |= PRINTER_ATTRIBUTE_SHARED;
   } else if (std::strcmp(name, "printer-state") == 0) {
@@ -78,17 +87,41 @@ void ApplyAttribute(ipp_attribute_t* attribute, QueueReading* reading) {
     int jobs = ippGetInteger(attribute, 0);
     entry.jobs = jobs > 0 ? static_cast<uint32_t>(jobs) : 0;
   } else if (std::strcmp(name, "printer-type") == 0) {
-    reading->schedulerDefault = (ippGetInteger(attribute, 0) & kTypeDefault) != 0;
+    int type = ippGetInteger(attribute, 0);
+    reading->schedulerDefault = (type & kTypeDefault) != 0;
+    reading->isClass = (type & kTypeClass) != 0;
   }
 }
 
-// The printer groups of the response, in its order.
-std::vector<QueueReading> ReadQueues(ipp_t* response) {
-  std::vector<QueueReading> queues;
-  QueueReading reading;
+// Empties the entry's fields, keeping the room its texts have.
+void ClearEntry(posix::PrinterEntry* entry) {
+  entry->name.clear();
+  entry->driver.clear();
+  entry->port.clear();
+  entry->attributes = 0;
+  entry->status = 0;
+  entry->jobs = 0;
+}
+
+// The printer groups of the response, in its order, read into the entries the
+// list already has; classes are left out.
+void ReadQueues(ipp_t* response, QueueList* list) {
+  std::vector<posix::PrinterEntry>& queues = list->queues;
+  size_t count = 0;
+  list->schedulerDefault = -1;
+  GroupReading reading{nullptr};
+  auto begin = [&] {
+    if (count == queues.size()) queues.emplace_back();
+    reading = GroupReading{&queues[count]};
+    ClearEntry(reading.entry);
+  };
   auto finish = [&] {
-    if (reading.named) queues.push_back(std::move(reading));
-    reading = QueueReading{};
+    if (reading.entry == nullptr) return;
+    if (reading.named && !reading.isClass) {
+      if (reading.schedulerDefault) list->schedulerDefault = static_cast<int>(count);
+      ++count;
+    }
+    reading.entry = nullptr;
   };
   for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr;
        a = ippNextAttribute(response)) {
@@ -96,53 +129,23 @@ std::vector<QueueReading> ReadQueues(ipp_t* response) {
       finish();
       continue;
     }
+    if (reading.entry == nullptr) begin();
     ApplyAttribute(a, &reading);
   }
   finish();
-  return queues;
+  queues.resize(count);
 }
 
-// The user's default destination (LPDEST, PRINTER, lpoptions) when it is one of
-// the queues, else the scheduler's; -1 for none.
-int DefaultIndex(http_t* http, const std::vector<QueueReading>& queues) {
-  if (const char* chosen = cupsGetDefault2(http)) {
-    std::string name = chosen;
-    name = name.substr(0, name.find('/'));  // without the instance
-    for (size_t i = 0; i < queues.size(); ++i) {
-      if (SameQueueName(queues[i].entry.name, name)) return static_cast<int>(i);
-    }
+// The user's own choice, as libcups takes it: LPDEST, else PRINTER unless it
+// is "lp"; without the instance.
+std::string UserDefault() {
+  const char* chosen = std::getenv("LPDEST");
+  if (chosen == nullptr) {
+    chosen = std::getenv("PRINTER");
+    if (chosen != nullptr && std::strcmp(chosen, "lp") == 0) chosen = nullptr;
   }
-  for (size_t i = 0; i < queues.size(); ++i) {
-    if (queues[i].schedulerDefault) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-bool FetchQueues(http_t* http, std::vector<QueueReading>* queues) {
-  ipp_t* request = NewRequest(IPP_OP_CUPS_GET_PRINTERS);
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(kQueueAttributes)), nullptr, kQueueAttributes);
-  ipp_t* response = DoRequest(http, request);
-  if (response == nullptr) return false;
-  // No queues at all is an error of its own, not a failure.
-  ipp_status_t status = ippGetStatusCode(response);
-  bool ok = status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND;
-  if (ok) *queues = ReadQueues(response);
-  ippDelete(response);
-  return ok;
-}
-
-// The queues with the default one marked, and its index.
-bool FetchWithDefault(std::vector<posix::PrinterEntry>* queues, int* defaultIndex) {
-  Connection http = Connect();
-  std::vector<QueueReading> readings;
-  if (!http || !FetchQueues(http.get(), &readings)) return false;
-  *defaultIndex = readings.empty() ? -1 : DefaultIndex(http.get(), readings);
-  queues->clear();
-  for (QueueReading& reading : readings)
-    queues->push_back(std::move(reading.entry));
-  if (*defaultIndex >= 0) (*queues)[*defaultIndex].attributes |= PRINTER_ATTRIBUTE_DEFAULT;
-  return true;
+  std::string name = chosen != nullptr ? chosen : "";
+  return name.substr(0, name.find('/'));
 }
 
 }  // namespace
@@ -176,38 +179,30 @@ ipp_t* NewRequest(ipp_op_t operation, const std::string& queue) {
   return request;
 }
 
-bool ListQueues(std::vector<posix::PrinterEntry>* queues) {
-  int defaultIndex = -1;
-  return FetchWithDefault(queues, &defaultIndex);
-}
-
-Lookup ReadQueue(const std::string& name, posix::PrinterEntry* queue) {
+bool FetchQueueList(QueueList* list) {
   Connection http = Connect();
-  if (!http) return Lookup::kUnreachable;
-  ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
+  if (!http) return false;
+  ipp_t* request = NewRequest(IPP_OP_CUPS_GET_PRINTERS);
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kQueueAttributes)), nullptr, kQueueAttributes);
   ipp_t* response = DoRequest(http.get(), request);
-  if (response == nullptr) return Lookup::kUnreachable;
+  if (response == nullptr) return false;
+  // No queues at all is an answer of its own, not a failure.
   ipp_status_t status = ippGetStatusCode(response);
-  std::vector<QueueReading> found;
-  if (status <= IPP_STATUS_OK_CONFLICTING) found = ReadQueues(response);
+  bool ok = status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND;
+  if (ok) ReadQueues(response, list);
   ippDelete(response);
-  if (found.empty() || found[0].entry.name != name) {
-    return status == IPP_STATUS_ERROR_NOT_FOUND || status <= IPP_STATUS_OK_CONFLICTING
-               ? Lookup::kMissing
-               : Lookup::kUnreachable;
-  }
-  *queue = std::move(found[0].entry);
-  return Lookup::kFound;
+  return ok;
 }
 
-bool DefaultEntry(std::string* entry) {
-  std::vector<posix::PrinterEntry> queues;
-  int defaultIndex = -1;
-  if (!FetchWithDefault(&queues, &defaultIndex) || defaultIndex < 0) return false;
-  *entry = queues[defaultIndex].name + ",winspool," + queues[defaultIndex].port;
-  return true;
+int DefaultIndex(const QueueList& list) {
+  std::string chosen = UserDefault();
+  if (!chosen.empty()) {
+    for (size_t i = 0; i < list.queues.size(); ++i) {
+      if (SameQueueName(list.queues[i].name, chosen)) return static_cast<int>(i);
+    }
+  }
+  return list.schedulerDefault;
 }
 
 bool SameQueueName(std::string_view a, std::string_view b) {

@@ -31,19 +31,22 @@ ipp_t* DoRequest(http_t* http, ipp_t* request);
 // scheduler's URI, or the queue's when a name is given.
 ipp_t* NewRequest(ipp_op_t operation, const std::string& queue = std::string());
 
-// The queues in the scheduler's order: name, driver (printer-make-and-model),
-// port name (device-uri), the shared and default attributes, the paused and
-// printing status bits and the job count. False when the scheduler cannot be
-// reached.
-bool ListQueues(std::vector<posix::PrinterEntry>* queues);
+// The queues of one CUPS-Get-Printers, in the scheduler's order: name, driver
+// (printer-make-and-model), port name (device-uri), the shared attribute, the
+// paused and printing status bits and the job count. Classes are left out: they
+// are groups of queues, not devices.
+struct QueueList {
+  std::vector<posix::PrinterEntry> queues;
+  int schedulerDefault = -1;  // the scheduler's default destination, -1 for none
+};
 
-enum class Lookup { kFound, kMissing, kUnreachable };
-// The queue of exactly that name as ListQueues gives it, without the default bit.
-Lookup ReadQueue(const std::string& name, posix::PrinterEntry* queue);
+// Fetches the list into *list, reusing the room its entries have; false when
+// the scheduler cannot be reached (the list then as it was).
+bool FetchQueueList(QueueList* list);
 
-// The profile entry of the default destination, "NAME,winspool,DEVICE-URI";
-// false when there is none or the scheduler cannot be reached.
-bool DefaultEntry(std::string* entry);
+// The user's default destination (LPDEST, PRINTER) when it is one of the
+// queues, else the scheduler's; -1 for none. Asks nothing of the scheduler.
+int DefaultIndex(const QueueList& list);
 
 // Queue names are one name whatever the case of their ASCII letters.
 bool SameQueueName(std::string_view a, std::string_view b);

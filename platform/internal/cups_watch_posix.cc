@@ -17,6 +17,7 @@
 #include "platform/internal/change_notice_posix.h"
 #include "platform/internal/cups_bus_posix.h"
 #include "platform/internal/cups_client_posix.h"
+#include "platform/internal/cups_queue_list_posix.h"
 #include "platform/internal/cups_subscription_posix.h"
 #include "platform/internal/deadline.h"
 #include "platform/testing/spooler_for_testing.h"
@@ -51,6 +52,8 @@ WatchState& watch = *new WatchState;
 
 // printer "" stands for every printer.
 void SignalPrinter(const std::string& printer, void* = nullptr) {
+  // The shared list is asked for again before anyone re-reads.
+  NoteQueueEvent();
   std::lock_guard<std::mutex> hold(watch.lock);
   for (ChangeNotice* notice : watch.subscribers) {
     if (printer.empty() || SameQueueName(notice->printer(), printer)) SignalChangeNotice(notice);
@@ -110,6 +113,8 @@ Reply Subscribe(Session* s) {
 // scheduler cannot be reached, or will not subscribe.
 bool Establish(Session* s) {
   if (s->http && s->subscription.id != 0) return true;
+  // Events may go unseen until the subscription holds again.
+  NoteWatchHolds(false);
   bool reconnected = !s->http;
   if (reconnected) {
     s->http = Connect();
@@ -130,6 +135,7 @@ bool Establish(Session* s) {
     return false;
   }
   Schedule(s);
+  NoteWatchHolds(true);
   // Whatever changed before the subscription held, or while the scheduler was
   // away, went unseen.
   SignalPrinter("");
@@ -203,6 +209,7 @@ void* WatchThread(void* argument) {
     if (!WaitRound(&s)) break;
     Round(&s);
   }
+  NoteWatchHolds(false);
   if (s.http && s.subscription.id != 0) CancelSubscription(s.http.get(), s.subscription);
   DropBus(&s);
   return nullptr;

@@ -1,5 +1,5 @@
-// CUPS behind the spooler's printer calls: each call asks the scheduler.
-#include "platform/internal/cups_client_posix.h"
+// CUPS behind the spooler's printer calls, over the shared queue list.
+#include "platform/internal/cups_queue_list_posix.h"
 #include "platform/internal/cups_watch_posix.h"
 #include "platform/internal/spool_backend_posix.h"
 #include "platform/internal/spool_printer_posix.h"
@@ -10,14 +10,14 @@ namespace {
 
 std::vector<PrinterEntry> ListQueues(const std::string&) {
   std::vector<PrinterEntry> queues;
-  if (!cups::ListQueues(&queues)) queues.clear();
+  if (!cups::ListedQueues(&queues)) queues.clear();
   return queues;
 }
 
 // The queue of that name, with the error of a queue that is not there or a
 // scheduler that cannot be reached.
 bool ReadQueue(const std::string& name, PrinterEntry* queue) {
-  switch (cups::ReadQueue(name, queue)) {
+  switch (cups::QueueNamed(name, queue)) {
     case cups::Lookup::kFound:
       return true;
     case cups::Lookup::kMissing:
@@ -43,7 +43,7 @@ ChangeNotification NotifyQueue(PrinterObject* printer, uint32_t filter) {
 }
 
 bool DefaultEntry(const std::string&, std::string* entry) {
-  return cups::DefaultEntry(entry);
+  return cups::DefaultQueueEntry(entry);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +35,7 @@ constexpr const char* kToolPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 std::string CupsdConfig(const PrivateCupsd& cupsd) {
   return "Listen " + cupsd.socket +
          "\n"
-         "DefaultShared No\nBrowsing No\nWebInterface No\nLogLevel info\n"
+         "DefaultShared No\nBrowsing No\nWebInterface No\nLogLevel info\nAccessLogLevel all\n"
          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
          "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
@@ -218,6 +219,47 @@ std::vector<int> SubscriptionIds(const PrivateCupsd& cupsd) {
   for (size_t at = output.find(key); at != std::string::npos; at = output.find(key, at + 1))
     ids.push_back(std::atoi(output.c_str() + at + key.size()));
   return ids;
+}
+
+std::map<std::string, int> IppRequestCounts(const PrivateCupsd& cupsd) {
+  // Each line ends with the operation and the status: ... "POST / HTTP/1.1" 200 182 CUPS-Get-Printers successful-ok
+  std::map<std::string, int> counts;
+  std::string log = ReadWholeFile(cupsd.dir + "/log/access_log");
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    start = end + 1;
+    if (line.find("\"POST ") == std::string::npos) continue;
+    size_t last = line.rfind(' ');
+    size_t before = last == std::string::npos || last == 0 ? std::string::npos
+                                                             : line.rfind(' ', last - 1);
+    if (before == std::string::npos) continue;
+    ++counts[line.substr(before + 1, last - before - 1)];
+  }
+  return counts;
+}
+
+bool WriteQueues(PrivateCupsd* cupsd, const std::string& prefix, int count, std::string* why) {
+  if (!StopScheduler(cupsd)) {
+    *why = "the scheduler did not stop";
+    return false;
+  }
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%03d", prefix.c_str(), i);
+    text += std::string("<Printer ") + name +
+            ">\nInfo\nDeviceURI socket://127.0.0.1:9100\nState Idle\nAccepting Yes\n"
+            "Shared No\n</Printer>\n";
+  }
+  std::string conf = cupsd->dir + "/conf/printers.conf";
+  if (!WriteWholeFile(conf, text)) {
+    *why = "printers.conf could not be written";
+    return false;
+  }
+  return StartScheduler(cupsd, why);
 }
 
 }  // namespace plat::testing

@@ -4,6 +4,7 @@
 // scheduler drops to the user lp. Every process is ended by its process id.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ std::vector<std::string> CupsClientEnvironment(const PrivateCupsd& cupsd, bool w
 // scheduler, bounded; true when it ended with 0. *output gets what it wrote.
 bool RunCupsCommand(const PrivateCupsd& cupsd, const std::vector<std::string>& argv,
                     std::string* output = nullptr);
+
+// How many IPP requests of each operation (CUPS-Get-Printers, ...) the
+// scheduler has logged in its access log since it started.
+std::map<std::string, int> IppRequestCounts(const PrivateCupsd& cupsd);
+
+// Stops the scheduler, writes count raw queues named prefix001, prefix002 ...
+// (socket://127.0.0.1:9100, idle and accepting) straight into its state, and
+// starts it again: much faster than an lpadmin for each.
+bool WriteQueues(PrivateCupsd* cupsd, const std::string& prefix, int count, std::string* why);
 
 // The ids of every subscription the scheduler holds, asked with ipptool.
 std::vector<int> SubscriptionIds(const PrivateCupsd& cupsd);

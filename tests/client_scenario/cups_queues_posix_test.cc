@@ -1,8 +1,10 @@
 // The client with CUPS as its spooler, against a private scheduler: the queues
 // in ENUM with their port texts, queue states in QUEUE as they change (pushed
-// through the D-Bus notifier, or pulled without a bus), a queue added while
-// connected, and a scheduler restart.
+// through the D-Bus notifier, or pulled without a bus), queues added and
+// deleted while connected, a class, a scheduler restart, and the IPP requests
+// of an opening with 300 queues.
 #include <cstdio>
+#include <map>
 
 #include "platform/testing/private_cupsd_posix.h"
 #include "tests/client_scenario/scenario_fixture.h"
@@ -68,6 +70,9 @@ class CupsQueues : public ClientScenario, public ::testing::WithParamInterface<b
     AddQueue("Mdns", "dnssd://Laser._ipp._tcp.local/");
     AddQueue("Implicit", "implicitclass://Implicit/");
     Cups({"lpadmin", "-d", "Gamma"});
+    // A class is no device: its members are reported as themselves.
+    Cups({"lpadmin", "-p", "Beta", "-c", "AllLasers"});
+    Cups({"lpadmin", "-p", "Gamma", "-c", "AllLasers"});
   }
   void TearDown() override {
     ClientScenario::TearDown();
@@ -147,6 +152,85 @@ TEST_P(CupsQueues, ASchedulerRestartEmptiesTheListAndChangesAreSeenAgain) {
   ASSERT_TRUE(ReadUntilHeader(c, "ENUM DEVICE", &m, kPollSettleMs + 1000));
   EXPECT_EQ(EnumLines(m), kQueues);
   ExpectQueue({"cupsdisable", "alpha"}, c, "QUEUE PAUSED", "alpha");
+}
+
+TEST_P(CupsQueues, AQueueAddedWhileConnectedIsWatchedAndADeletedOneLeavesQuietly) {
+  Start();
+  Connection c;
+  Connect(&c);
+  // Added without -E, the queue is stopped: its state comes right after the
+  // ENUM pass that lists it.
+  Cups({"lpadmin", "-p", "Epsilon", "-v", "socket://127.0.0.5", "-m", "raw"});
+  Message m;
+  ASSERT_TRUE(ReadUntilHeader(c, "ENUM DEVICE", &m, kPollSettleMs));
+  ASSERT_EQ(EnumLines(m).size(), kQueues.size() + 1);
+  ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
+  EXPECT_EQ(m.header, "QUEUE PAUSED") << m.raw;
+  EXPECT_EQ(KeyValue(m, "PrinterName"), "Epsilon");
+  // Its changes follow as they come: pushed, within a second.
+  Cups({"cupsenable", "Epsilon"});
+  ASSERT_TRUE(ReadMessage(c, &m, GetParam() ? 1000 : kWaitMs)) << "cupsenable gave nothing";
+  EXPECT_EQ(m.header, "QUEUE IDLE") << m.raw;
+  EXPECT_EQ(KeyValue(m, "PrinterName"), "Epsilon");
+
+  // A paused queue that is deleted leaves ENUM, with no QUEUE on its way out.
+  ExpectQueue({"cupsdisable", "Beta"}, c, "QUEUE PAUSED", "Beta");
+  Cups({"lpadmin", "-x", "Beta"});
+  ASSERT_TRUE(ReadMessage(c, &m, kPollSettleMs));
+  EXPECT_EQ(m.header, "ENUM DEVICE") << m.raw;
+  std::vector<EnumLine> lines = EnumLines(m);
+  EXPECT_EQ(lines.size(), kQueues.size());
+  for (const EnumLine& line : lines) {
+    EXPECT_NE(line.name, "Beta");
+  }
+  ExpectQueue({"cupsdisable", "Delta"}, c, "QUEUE PAUSED", "Delta");
+}
+
+// An opening asks the scheduler for its list a few times, never once per queue.
+class CupsOpening : public ClientScenario {
+ protected:
+  void SetUp() override {
+    ClientScenario::SetUp();
+    if (HasFatalFailure()) return;
+    if (!pt::CupsdInstalled()) GTEST_SKIP() << "no cupsd and dbus-daemon on this machine";
+    std::string why;
+    ASSERT_TRUE(pt::StartPrivateCupsd("opening", &cupsd, &why)) << why;
+    ASSERT_TRUE(pt::WriteQueues(&cupsd, "Q", 300, &why)) << why;
+    world.extraEnvironment = pt::CupsClientEnvironment(cupsd, true);
+    world.extraEnvironment.push_back("PELORIN_SPOOLER=cups");
+  }
+  void TearDown() override {
+    ClientScenario::TearDown();
+    pt::StopPrivateCupsd(&cupsd);
+  }
+  pt::PrivateCupsd cupsd;
+};
+
+TEST_F(CupsOpening, ThreeHundredQueuesCostAFewRequests) {
+  std::map<std::string, int> before = pt::IppRequestCounts(cupsd);
+  Start();
+  Connection c;
+  Opening opening;
+  Connect(&c, &opening);
+  const Message* enumMessage = opening.Find("ENUM DEVICE");
+  ASSERT_NE(enumMessage, nullptr);
+  EXPECT_EQ(EnumGroups(*enumMessage).size(), 300u);
+  EXPECT_EQ(opening.All("QUEUE").size(), 300u);
+  ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(children.back()), 0) << Output(children.back());
+
+  std::map<std::string, int> made = pt::IppRequestCounts(cupsd);
+  int total = 0;
+  for (auto& [operation, count] : made) {
+    count -= before[operation];
+    std::printf("opening at 300 queues: %s %d\n", operation.c_str(), count);
+    total += count;
+  }
+  EXPECT_EQ(made["Get-Printer-Attributes"], 0);
+  EXPECT_EQ(made["CUPS-Get-Default"], 0);
+  EXPECT_LE(made["CUPS-Get-Printers"], 6);
+  // With the subscription made, renewed or cancelled.
+  EXPECT_LE(total, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(PushedAndPulled, CupsQueues, ::testing::Bool(),

@@ -141,6 +141,8 @@ TEST_F(CupsSpooler, QueuesAreListedInTheSchedulersOrderWithTheirFields) {
   AddQueue("Gamma", "lpd://127.0.0.4/queue");
   AddQueue("Delta", "usb://Acme/Laser?serial=7");
   Cups({"lpadmin", "-p", "Beta", "-o", "printer-is-shared=true"});
+  // A class groups queues; it is not listed itself.
+  Cups({"lpadmin", "-p", "Delta", "-c", "AllLasers"});
   EXPECT_EQ(ProfileEntry(), u"none");
   Cups({"lpadmin", "-d", "Gamma"});
 
