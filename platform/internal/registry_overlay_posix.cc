@@ -39,6 +39,7 @@ class Fd {
 
 struct Place {
   std::string base;                  // opened as it is: a link to the home is the user's choice
+  bool makeBase = false;             // a missing XDG_CONFIG_HOME is made, never a home
   std::vector<std::string> between;  // the directories from the base to the file
   std::string path;                  // the whole path of the file
 };
@@ -50,6 +51,7 @@ bool PlaceOf(Place* place) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') {
     place->base = config;
+    place->makeBase = true;
     place->between = {kOverlayDirectory};
   } else {
     const char* home = std::getenv("HOME");
@@ -78,6 +80,7 @@ bool TrustedDirectory(int fd) {
 // whether the file is there.
 bool CheckPlace(const Place& place, bool makeDirectories, bool* exists) {
   *exists = false;
+  if (makeDirectories && place.makeBase) mkdir(place.base.c_str(), 0700);
   int fd = open(place.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   Fd at(fd);
