@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "launcher/debug_log.h"
 #include "platform/filesys.h"
@@ -51,6 +52,19 @@ std::string getQuilletJREPath(const std::string& keyPath, const std::string& val
                       ? static_cast<size_t>(static_cast<uint8_t*>(const_cast<void*>(zero)) - data)
                       : size;
   return std::string(reinterpret_cast<char*>(data), length);
+}
+
+bool usableJrePath(const std::string& path) {
+  if (path.empty()) return false;
+  if (path.find(plat::PathListSeparator()) != std::string::npos) {
+    logLine("JRE path refused, it holds the path list separator >>" + path + "<<");
+    return false;
+  }
+  if (!std::filesystem::path(path).is_absolute()) {
+    logLine("JRE path refused, it is not absolute >>" + path + "<<");
+    return false;
+  }
+  return true;
 }
 
 bool directoryExists(const std::string& path) {

@@ -14,6 +14,12 @@ namespace quillet {
 std::string getQuilletJREPath(const std::string& keyPath, const std::string& valueName,
                               const std::string& defaultText);
 
+// Whether the path may stand in the patcher's PATH: absolute (a relative one
+// names a place below whatever the working directory is) and without the list
+// separator (which would add entries of its own). Logs why one is refused; the
+// empty path is refused without a line (it is what a failed lookup gives).
+bool usableJrePath(const std::string& path);
+
 // Whether the process can make the path its working directory; the working
 // directory is put back afterwards (unless it could not be read).
 bool directoryExists(const std::string& path);

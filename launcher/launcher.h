@@ -5,7 +5,14 @@
 
 namespace quillet {
 
-// -1 no properties file, -2 no JRE path, 1 patcher started, 0 its start failed.
+// The exit codes of a run.
+constexpr int kExitNoPropertiesFile = -1;
+constexpr int kExitNoJrePath = -2;
+constexpr int kExitPatcherStarted = 1;
+constexpr int kExitPatcherNotStarted = 0;
+// --help and --version: answered before anything else is looked at.
+constexpr int kExitAnswered = 0;
+
 // The clock times the pauses between registry attempts.
 int runLauncher(int argc, char** argv, const WaitClock& clock = kSystemClock);
 

@@ -11,15 +11,32 @@
 namespace quillet {
 namespace {
 
+constexpr size_t kPathNameLength = 5;  // "PATH="
+
 bool isPathEntry(const std::string& entry) {
   static const char kName[] = "PATH=";
-  if (entry.size() < 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
+  if (entry.size() < kPathNameLength) return false;
+  for (size_t i = 0; i < kPathNameLength; ++i) {
     char c = entry[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c != kName[i]) return false;
   }
   return true;
+}
+
+// The entry with its list's empty entries dropped (on POSIX an empty entry is the
+// working directory, where anybody may have left a "java") and the JRE path last.
+std::string patcherPathEntry(const std::string& entry, const std::string& jrePath) {
+  const char separator = plat::PathListSeparator();
+  std::string out = entry.substr(0, kPathNameLength);
+  size_t start = kPathNameLength;
+  while (start <= entry.size()) {
+    size_t end = entry.find(separator, start);
+    if (end == std::string::npos) end = entry.size();
+    if (end > start) out += entry.substr(start, end - start) + separator;
+    start = end + 1;
+  }
+  return out + jrePath;
 }
 
 }  // namespace
@@ -35,13 +52,23 @@ std::unique_ptr<char[]> buildPatcherEnvironment(const std::string& jrePath,
   logLine("Iterating through environment variables...");
   std::vector<std::string> kept;
   size_t total = 1;
+  bool pathSeen = false;
   for (const char* p = own; *p != '\0'; p += std::strlen(p) + 1) {
     std::string entry = p;
     logLine("INPUT ENV VARIABLE     (" + entry + ")");
-    if (isPathEntry(entry)) entry += plat::PathListSeparator() + jrePath;
+    if (isPathEntry(entry)) {
+      entry = patcherPathEntry(entry, jrePath);
+      pathSeen = true;
+    }
     logLine("PROCESSED ENV VARIABLE (" + entry + ")");
     total += entry.size() + 1;
     kept.push_back(std::move(entry));
+  }
+  // Without a PATH the patcher's search would fall back to the system's default
+  // list, which may hold the working directory.
+  if (!pathSeen) {
+    kept.push_back("PATH=" + jrePath);
+    total += kept.back().size() + 1;
   }
   std::unique_ptr<char[]> block(new (std::nothrow) char[total]);
   if (block == nullptr) {

@@ -15,8 +15,9 @@ struct EnvironmentSource {
 extern const EnvironmentSource kProcessEnvironment;
 
 // A new block NAME=value\0...\0\0: every entry in order, each PATH= entry
-// (letter case aside) with the list separator and the JRE path appended. Null
-// when the launcher's environment cannot be read.
+// (letter case aside) without its empty list entries and with the JRE path as
+// its last, and PATH=JRE last when there is none. Null when the launcher's
+// environment cannot be read.
 std::unique_ptr<char[]> buildPatcherEnvironment(
     const std::string& jrePath, const EnvironmentSource& source = kProcessEnvironment);
 

@@ -21,6 +21,11 @@ constexpr uint32_t kTypeBinary = 3;
 constexpr uint32_t kTypeDword = 4;
 constexpr uint32_t kTypeMultiSz = 7;
 
+// From now on the machine's own values alone: what a user keeps for themselves
+// below SOFTWARE (the POSIX overlay) is neither read nor written. For a program
+// whose settings only the machine's administrator may choose.
+void UseMachineRegistryOnly();
+
 // Opens the key at the path below HKEY_LOCAL_MACHINE for reading values; the empty
 // path opens HKEY_LOCAL_MACHINE itself.
 int32_t OpenKey(const char* path, Key* key);

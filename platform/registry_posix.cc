@@ -12,6 +12,7 @@
 
 #include "platform/handle.h"
 #include "platform/internal/registry_file.h"
+#include "platform/internal/registry_overlay_posix.h"
 #include "platform/internal/registry_store_posix.h"
 
 namespace plat::reg {
@@ -30,7 +31,6 @@ struct KeyObject {
 namespace {
 
 constexpr const char* kDefaultFile = "/etc/pelorin/registry.reg";
-constexpr const char* kUserFile = "pelorin/registry.reg";
 constexpr const char* kOverlaidKey = "HKEY_LOCAL_MACHINE\\SOFTWARE";
 
 std::string EnvText(const char* name) {
@@ -43,29 +43,20 @@ std::string MachineFilePath() {
   return path.empty() ? kDefaultFile : path;
 }
 
-// A relative XDG_CONFIG_HOME does not count, as the base directory rules say.
-std::string UserFilePath() {
-  std::string config = EnvText("XDG_CONFIG_HOME");
-  if (config.empty() || config[0] != '/') {
-    std::string home = EnvText("HOME");
-    if (home.empty()) return "";
-    config = home + "/.config";
-  }
-  return config + "/" + kUserFile;
-}
-
 bool Overlaid(const std::string& section) {
   size_t n = std::strlen(kOverlaidKey);
   return section.size() >= n && SameName(section.substr(0, n), kOverlaidKey) &&
          (section.size() == n || section[n] == '\\');
 }
 
-// The user's overlay for reading; one that cannot be read is passed over, so that
-// the machine's values still hold.
+// The user's overlay for reading; one that cannot be read or trusted is passed
+// over, so that the machine's values still hold.
 SharedRegistry LoadOverlay(const std::string& section) {
-  std::string path = UserFilePath();
+  std::string path;
   SharedRegistry user;
-  if (!Overlaid(section) || path.empty() || LoadRegistryFile(path, &user) != 0) return nullptr;
+  if (!Overlaid(section) || !ReadableOverlay(&path) || LoadRegistryFile(path, &user) != 0) {
+    return nullptr;
+  }
   return user;
 }
 
@@ -74,8 +65,8 @@ SharedRegistry LoadOverlay(const std::string& section) {
 // has no such value to delete, or cannot be written) the refusal stands.
 int32_t WriteKey(const std::string& section, const RegistryChange& change) {
   int32_t result = UpdateRegistryFile(MachineFilePath(), FileOwner::kMachine, change);
-  std::string user = UserFilePath();
-  if (result != kErrorAccessDenied || !Overlaid(section) || user.empty()) return result;
+  std::string user;
+  if (result != kErrorAccessDenied || !Overlaid(section) || !WritableOverlay(&user)) return result;
   return UpdateRegistryFile(user, FileOwner::kUser, change) == 0 ? 0 : result;
 }
 
@@ -87,6 +78,10 @@ int32_t NewKey(KeyObject&& fields, Key* key) {
 }
 
 }  // namespace
+
+void UseMachineRegistryOnly() {
+  UseMachineFileOnly();
+}
 
 int32_t OpenKey(const char* path, Key* key) {
   if (key == nullptr) return kErrorInvalidParameter;

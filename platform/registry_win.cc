@@ -4,6 +4,11 @@
 
 namespace plat::reg {
 
+// Windows's per-user store below SOFTWARE is seen only by that user's own
+// unelevated programs, never by an administrator's or a service's: nothing to
+// turn off here.
+void UseMachineRegistryOnly() {}
+
 int32_t OpenKey(const char* path, Key* key) {
   HKEY opened = nullptr;
   LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &opened);

@@ -1,5 +1,7 @@
 #include "client/app/client_main.h"
 
+#include <string>
+
 #include "client/app/command_line.h"
 #include "client/app/connection.h"
 #include "client/app/event_loop.h"
@@ -19,6 +21,10 @@ constexpr size_t kReusedMemoryBytes = 8 * 1024 * 1024;
 }  // namespace
 
 int ClientMain(plat::Instance instance, const char* commandLine) {
+  // Answered before the settings or a running client are looked at.
+  std::string option;
+  EarlyRequest early = EarlyRequestOf(commandLine, &option);
+  if (early != EarlyRequest::kNone) return AnswerEarlyRequest(early, option);
   // An alert's block and the UTF-16 copies of its texts reuse the memory of the
   // alert before them; the passes over the printers hand it back, every thread's.
   plat::ConfigureAllocator(kReusedMemoryBytes);

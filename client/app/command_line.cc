@@ -1,5 +1,6 @@
 #include "client/app/command_line.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "client/base/decimal.h"
@@ -10,7 +11,70 @@ namespace {
 constexpr size_t kMaxHostInName = 1010;
 constexpr size_t kMaxPortInName = 6;
 
+#ifdef _WIN32
+#define PELORIN_HELP_WORDS "-h, --help, /?"
+#else
+#define PELORIN_HELP_WORDS "-h, --help    "
+#endif
+
+constexpr const char kUsageLine[] =
+    "Usage: Pelorin [/auto] [HOST[:PORT] | HOST PORT] [q]\n"
+    "       Pelorin --help | --version\n";
+constexpr const char kHelpText[] =
+    "Reports this machine's printers and their queues to the status server and\n"
+    "shows its alerts. Without HOST and PORT the ServerName and ServerPort settings\n"
+    "are used (localhost and 5226 by default). A client already running for the same\n"
+    "server gives way to this one.\n"
+    "  /auto              started at logon (first word only)\n"
+    "  q                  after HOST:PORT: stop the client serving that server, then end\n"
+    "  " PELORIN_HELP_WORDS "     print this help and exit\n"
+    "  -V, --version      print the version and exit\n";
+
 }  // namespace
+
+EarlyRequest EarlyRequestOf(const char* text, std::string* option) {
+  if (text == nullptr) return EarlyRequest::kNone;
+  while (*text != '\0') {
+    while (IsCSpace(*text))
+      ++text;
+    const char* end = text;
+    while (*end != '\0' && !IsCSpace(*end))
+      ++end;
+    std::string word(text, end);
+    text = end;
+#ifdef _WIN32
+    if (word == "/?") return EarlyRequest::kHelp;
+#endif
+    if (word.empty() || word[0] != '-') continue;
+    if (word == "--help" || word == "-h") return EarlyRequest::kHelp;
+    if (word == "--version" || word == "-V") return EarlyRequest::kVersion;
+    if (option != nullptr) *option = word;
+    return EarlyRequest::kUnknownOption;
+  }
+  return EarlyRequest::kNone;
+}
+
+int AnswerEarlyRequest(EarlyRequest request, const std::string& option) {
+  switch (request) {
+    case EarlyRequest::kNone:
+      return kExitAnswered;
+    case EarlyRequest::kHelp:
+      std::fputs(kUsageLine, stdout);
+      std::fputs(kHelpText, stdout);
+      std::fflush(stdout);
+      return kExitAnswered;
+    case EarlyRequest::kVersion:
+      std::fputs("Pelorin " PELORIN_VERSION "\n", stdout);
+      std::fflush(stdout);
+      return kExitAnswered;
+    case EarlyRequest::kUnknownOption:
+      std::fprintf(stderr, "Pelorin: unknown option %s\n", option.c_str());
+      std::fputs(kUsageLine, stderr);
+      std::fflush(stderr);
+      return kExitUnknownOption;
+  }
+  return kExitAnswered;
+}
 
 const char* SkipAutoSwitch(const char* text) {
   if (text == nullptr || std::strncmp(text, "/auto", 5) != 0) return nullptr;

@@ -17,6 +17,23 @@ struct CommandLine {
   bool useSettings = false;
 };
 
+// What the command line asks for before the client does anything at all: its
+// usage or version (printed, and the program ends without looking for a running
+// client), or a refusal of an option it does not know (a host never starts with
+// "-"). Options are the words --help, -h, --version, -V (and /? on Windows);
+// the first word that starts with "-" decides.
+enum class EarlyRequest { kNone, kHelp, kVersion, kUnknownOption };
+EarlyRequest EarlyRequestOf(const char* text, std::string* option);
+
+// The exit codes of those requests.
+constexpr int kExitAnswered = 0;
+constexpr int kExitUnknownOption = 2;
+
+// Prints what the request asks for (help and version on standard output, the
+// refusal and a usage line on standard error) and gives the exit code; kNone
+// prints nothing.
+int AnswerEarlyRequest(EarlyRequest request, const std::string& option);
+
 // The position after the "/auto" word and the one white-space byte after it, or
 // null when the text does not begin with "/auto".
 const char* SkipAutoSwitch(const char* text);

@@ -92,3 +92,40 @@ TEST(RetryDelayTest, SettingEdges) {
 
 }  // namespace
 }  // namespace pelorin
+
+namespace {
+
+// The first word that starts with "-" decides; a host never does.
+TEST(EarlyRequests, HelpVersionOrARefusalComeFromTheFirstOptionWord) {
+  using pelorin::EarlyRequest;
+  struct Case {
+    const char* text;
+    EarlyRequest request;
+    const char* option;
+  } cases[] = {
+      {"", EarlyRequest::kNone, ""},
+      {"/auto srv:6000 q", EarlyRequest::kNone, ""},
+      {"--help", EarlyRequest::kHelp, ""},
+      {"-h", EarlyRequest::kHelp, ""},
+      {"/auto  --help", EarlyRequest::kHelp, ""},
+      {"--version", EarlyRequest::kVersion, ""},
+      {"srv:6000 -V", EarlyRequest::kVersion, ""},
+      {"-H", EarlyRequest::kUnknownOption, "-H"},
+      {"--helpme", EarlyRequest::kUnknownOption, "--helpme"},
+      {"srv:6000\t-q --help", EarlyRequest::kUnknownOption, "-q"},
+      {"srv: -6000", EarlyRequest::kUnknownOption, "-6000"},
+      {"-", EarlyRequest::kUnknownOption, "-"},
+  };
+  for (const Case& c : cases) {
+    std::string option;
+    EXPECT_EQ(pelorin::EarlyRequestOf(c.text, &option), c.request) << c.text;
+    EXPECT_EQ(option, c.option) << c.text;
+  }
+#ifdef _WIN32
+  EXPECT_EQ(pelorin::EarlyRequestOf("/?", nullptr), EarlyRequest::kHelp);
+#else
+  EXPECT_EQ(pelorin::EarlyRequestOf("/?", nullptr), EarlyRequest::kNone);
+#endif
+}
+
+}  // namespace

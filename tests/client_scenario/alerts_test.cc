@@ -4,6 +4,7 @@
 // answer of a user who may not write the machine's registry.
 #include <filesystem>
 
+#include "platform/testing/other_user.h"
 #include "tests/client_scenario/scenario_fixture.h"
 
 namespace scenario {
@@ -178,15 +179,20 @@ TEST_F(Alerts, TwentyAlertsInARowAreShownWithTheSettingsAmongFortyThousandKeys) 
   CloseConnection(&c);
 }
 
-// The machine's file is read-only, and the client runs without the privileges
-// that would pass over that: the answer goes to the user's overlay and holds.
+// The machine's file is read-only and root's, and the client runs as a user
+// (nobody, when the tests run as root, which never takes an overlay): the answer
+// goes to the user's overlay and holds.
 TEST_F(Alerts, AStartupAnswerHoldsAtTheNextStartForAUserWhoCannotWriteTheMachinesRegistry) {
   namespace fs = std::filesystem;
   fs::permissions(world.registryFile,
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string machine = plat::testing::ReadWholeFile(world.registryFile);
   const std::string overlay = world.configDir + "/pelorin/registry.reg";
-  world.commandPrefix = plat::testing::WithoutPrivileges();
+  if (plat::testing::RunningAsRoot()) {
+    ASSERT_TRUE(plat::testing::GiveTo(world.dir, plat::testing::kOtherUid));
+    ASSERT_TRUE(plat::testing::GiveTo(world.registryFile, 0));
+  }
+  world.commandPrefix = plat::testing::AsOtherUser();
   world.extraEnvironment = {"RECORDUI_DIALOG=0"};
   auto* first = Start();
   Connection c;

@@ -1,5 +1,6 @@
 // One client per server address: a newer client replaces the running one, letter
-// case of the host makes a different address, and the quit option stops it.
+// case of the host makes a different address, and the quit option stops it; help,
+// version and unknown options answer without touching the running client.
 #include <filesystem>
 
 #include "tests/client_scenario/scenario_fixture.h"
@@ -200,6 +201,52 @@ TEST_F(ClientScenario, AClientStartsAtOnceWhenNoneRunsNotEvenAfterOneWasKilled) 
       EXPECT_EQ(WaitExit(client), 0) << Output(client);
     }
   }
+}
+
+// Before the fix "--help" was a host, port 0, so the settings' server: the same
+// one the running client serves, which then gave way. Now nothing of the
+// single-instance exchange runs: the running client keeps its connection.
+TEST_F(ClientScenario, HelpVersionAndUnknownOptionsAnswerAndLeaveTheRunningClientAlone) {
+  auto* running = Start();
+  Connection c;
+  Connect(&c);
+  const std::string usage = "Usage: Pelorin [/auto] [HOST[:PORT] | HOST PORT] [q]\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out, errStart;  // out whole unless it is the usage's start
+  } cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"/auto", "--help"}, 0, usage, ""},
+      {{"--version"}, 0, "Pelorin " PELORIN_VERSION "\n", ""},
+      {{"-V"}, 0, "Pelorin " PELORIN_VERSION "\n", ""},
+      {{Address(server.port), "-V"}, 0, "Pelorin " PELORIN_VERSION "\n", ""},
+      {{"--verbose"}, 2, "", "Pelorin: unknown option --verbose\n" + usage},
+      {{Address(server.port), "-q"}, 2, "", "Pelorin: unknown option -q\n" + usage},
+  };
+  for (const Case& k : cases) {
+    auto run = RunClient(world, k.args, kWaitMs);
+    ASSERT_TRUE(run.ended) << k.args[0];
+    EXPECT_EQ(run.exitCode, k.exitCode) << k.args[0] << ": " << run.err;
+    if (k.out == usage) {
+      EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
+      EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out, k.out) << k.args[0];
+    }
+    if (k.errStart.empty()) {
+      EXPECT_EQ(run.err, "") << k.args[0];
+    } else {
+      EXPECT_EQ(run.err.rfind(k.errStart, 0), 0u) << run.err;
+    }
+  }
+  EXPECT_FALSE(WaitPeerClosed(c, 0)) << "the running client gave way";
+  EXPECT_FALSE(ConnectionPending(server, 0)) << "an answering client connected";
+  // Still serving: it takes the server's QUIT.
+  ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
+  EXPECT_EQ(WaitExit(running), 0) << Output(running);
+  CloseConnection(&c);
 }
 
 }  // namespace

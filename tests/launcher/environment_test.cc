@@ -75,16 +75,20 @@ TEST_F(PatcherEnvironment, TheJrePathGoesAtTheEndOfEveryPathEntry) {
   } cases[] = {
       {"name case kept", {"Path=C:\\A", "X=1"}, {"Path=C:\\A" + sep + jre, "X=1"}},
       {"several entries in PATH", {"PATH=/a" + sep + "/b"}, {"PATH=/a" + sep + "/b" + sep + jre}},
-      {"empty PATH", {"PATH="}, {"PATH=" + sep + jre}},
-      {"PATH ending in the separator", {"path=/a" + sep}, {"path=/a" + sep + sep + jre}},
+      // An empty entry is the working directory on POSIX: none reaches the patcher.
+      {"empty PATH", {"PATH="}, {"PATH=" + jre}},
+      {"PATH ending in the separator", {"path=/a" + sep}, {"path=/a" + sep + jre}},
+      {"empty entries anywhere",
+       {"PATH=" + sep + "/a" + sep + sep + "/b" + sep},
+       {"PATH=/a" + sep + "/b" + sep + jre}},
       {"every PATH entry", {"PATH=1", "pAtH=2"}, {"PATH=1" + sep + jre, "pAtH=2" + sep + jre}},
-      {"no PATH entry",
+      {"no PATH entry gives the JRE alone",
        {"HOME=/h", "PATHEXT=.COM", "PATH", "=C:=C:\\x", "XPATH=1"},
-       {"HOME=/h", "PATHEXT=.COM", "PATH", "=C:=C:\\x", "XPATH=1"}},
+       {"HOME=/h", "PATHEXT=.COM", "PATH", "=C:=C:\\x", "XPATH=1", "PATH=" + jre}},
       {"order and % kept",
        {"Z=%PATH%", "A=1", "PATH=p", "=D:=D:\\"},
        {"Z=%PATH%", "A=1", "PATH=p" + sep + jre, "=D:=D:\\"}},
-      {"empty environment", {}, {}},
+      {"empty environment", {}, {"PATH=" + jre}},
   };
   for (const Case& c : cases) {
     fake.released = 0;

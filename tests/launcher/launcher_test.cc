@@ -161,7 +161,7 @@ TEST_F(LauncherRun, NeitherRegistryNorDefaultDirectoryEndsWithMinusTwo) {
 // The value changes while the launcher pauses: each attempt reads it afresh,
 // and a value it finds ends the pauses.
 TEST_F(LauncherRun, TheRegistryIsReadAfreshAfterEachPause) {
-  const std::string tooLong(300, 'j'), found = "jre3";
+  const std::string tooLong(300, 'j'), found = (fs::path(dir_) / "jre3").string();
   state.afterSleep = [&](uint32_t) {
     if (state.ms == kStartMs + 2000) SetJavaHome(&tooLong);
     if (state.ms == kStartMs + 4000) SetJavaHome(&found);
@@ -175,6 +175,49 @@ TEST_F(LauncherRun, TheRegistryIsReadAfreshAfterEachPause) {
   EXPECT_EQ(LogUntilThePatcher(), Join(expected));
   EXPECT_EQ(state.ms, kStartMs + 2 * 2000);
   EXPECT_EQ(PatcherJre(), found + plat::DirectorySeparator() + "bin");
+}
+
+// A JRE path that is relative (below whatever the working directory is) or that
+// holds the list separator (entries of its own on the patcher's PATH) counts as
+// none, from the registry and as the default directory.
+TEST_F(LauncherRun, ARelativeJrePathOrOneHoldingTheListSeparatorIsNone) {
+  const std::string sep(1, plat::PathListSeparator());
+  const std::string jre = (fs::path(dir_) / "default-jre").string();
+  fs::create_directory(jre);
+  struct Case {
+    std::string registry, defaultDir;
+    const char* refusal;  // the line for the registry's text
+    int exitCode;
+  } cases[] = {
+      {"jre", jre, "it is not absolute", 1},
+      {jre + sep + ".", jre, "it holds the path list separator", 1},
+      // "." exists wherever the launcher runs.
+      {sep + jre, ".", "it holds the path list separator", -2},
+  };
+  for (const Case& c : cases) {
+    fakeclock::Reset(kStartMs);
+    log_.clear();
+    fs::remove(record_);
+    SetJavaHome(&c.registry);
+    EXPECT_EQ(Run(c.defaultDir), c.exitCode) << c.registry;
+    Lines expected = Head();
+    for (int n = 0; n < 10; ++n) {
+      Lines attempt = Attempt(n, kFound, c.registry);
+      attempt.push_back(std::string("JRE path refused, ") + c.refusal + " >>" + c.registry + "<<");
+      attempt.push_back("Delaying - Empty JRE path retrieved...");
+      Append(expected, attempt);
+    }
+    expected.push_back("JRE path not found in registry...");
+    if (c.exitCode == 1) {
+      Append(expected, {"Using default JRE path...", "Running the process..."});
+      EXPECT_EQ(LogUntilThePatcher(), Join(expected)) << c.registry;
+      EXPECT_EQ(PatcherJre(), jre) << c.registry;
+    } else {
+      Append(expected, {"JRE path refused, it is not absolute >>.<<", "Default JRE path not found..."});
+      EXPECT_EQ(log_, Join(expected)) << c.registry;
+      EXPECT_FALSE(plat::testing::WaitForFile(record_, 0));
+    }
+  }
 }
 
 }  // namespace

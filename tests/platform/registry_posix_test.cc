@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/event.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing/child.h"
+#include "platform/testing/other_user.h"
 #include "platform/testing/scratch.h"
 #include "platform/wait.h"
 
@@ -71,6 +73,24 @@ class RegistryFileTest : public ::testing::Test {
   plat::testing::ChildResult RunToolWithoutRights(
       const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
     return RunTool(plat::testing::WithoutPrivileges(), args, environment);
+  }
+  // As the user whose overlay it is: this one, or nobody when this one is root
+  // (root never takes an overlay).
+  plat::testing::ChildResult RunAsUser(const std::vector<std::string>& args,
+                                       const std::vector<std::string>& environment = {}) {
+    return RunTool(plat::testing::AsOtherUser(), args, environment);
+  }
+  // A value's text as the user reads it, or <exit code>.
+  std::string UserText(const char* path, const char* name) {
+    plat::testing::ChildResult get = RunAsUser({"get", path, name});
+    if (get.exitCode != 0) return "<" + std::to_string(get.exitCode) + ">";
+    return get.out.substr(0, get.out.find('\n'));
+  }
+  // The scratch directory becomes the user's; the machine's file stays root's.
+  void HandToUser() {
+    if (!plat::testing::RunningAsRoot()) return;
+    ASSERT_TRUE(plat::testing::GiveTo(scratch_.directory, plat::testing::kOtherUid));
+    ASSERT_TRUE(plat::testing::GiveTo(scratch_.file, 0));
   }
   static bool RunningAsRoot() {
     // Root reads a file nobody may read.
@@ -225,13 +245,15 @@ TEST_F(RegistryFileTest, AWriteGoesThroughSymbolicLinksToTheFileTheyLeadTo) {
 TEST_F(RegistryFileTest, AWriteTheMachineFileRefusesGoesToTheUsersOverlay) {
   const std::string machine =
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"Home\"=\"/opt/jre\"\n"
-      "\"Mode0\"=\"machine\"\n[HKEY_LOCAL_MACHINE\\SYSTEM\\Quillet]\n";
+      "\"Mode0\"=\"machine\"\n[HKEY_LOCAL_MACHINE\\SYSTEM\\Quillet]\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWAREX\\Quillet]\n\"v\"=\"machine\"\n";
   WriteWholeFile(scratch_.file, machine);
   fs::permissions(scratch_.file,
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  HandToUser();
 
   // The user's value wins over the machine's; the machine's others show through.
-  plat::testing::ChildResult put = RunToolWithoutRights({"put", "SOFTWARE\\Quillet", "Mode", "1"});
+  plat::testing::ChildResult put = RunAsUser({"put", "SOFTWARE\\Quillet", "Mode", "1"});
   ASSERT_TRUE(put.ended);
   EXPECT_EQ(put.exitCode, 0) << put.err;
   EXPECT_EQ(ReadWholeFile(scratch_.file), machine);
@@ -239,24 +261,31 @@ TEST_F(RegistryFileTest, AWriteTheMachineFileRefusesGoesToTheUsersOverlay) {
                 .find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"Mode0\"=\"value of Mode0\"\n"),
             std::string::npos)
       << ReadWholeFile(scratch_.userFile);
-  EXPECT_EQ(Text("SOFTWARE\\Quillet", "Mode0"), "value of Mode0");
-  EXPECT_EQ(Text("SOFTWARE\\Quillet", "Home"), "/opt/jre");
-  plat::testing::ChildResult get = RunToolWithoutRights({"get", "software\\quillet", "mode0"});
-  EXPECT_EQ(get.out, "value of Mode0\n") << get.err;
+  EXPECT_EQ(UserText("SOFTWARE\\Quillet", "Mode0"), "value of Mode0");
+  EXPECT_EQ(UserText("SOFTWARE\\Quillet", "Home"), "/opt/jre");
+  EXPECT_EQ(UserText("software\\quillet", "mode0"), "value of Mode0");
 
   // Keys merge: one only the overlay has opens too.
-  ASSERT_EQ(RunToolWithoutRights({"put", "SOFTWARE\\Quillet\\Mine", "v", "1"}).exitCode, 0);
-  EXPECT_EQ(Text("SOFTWARE\\Quillet\\Mine", "v0"), "value of v0");
+  ASSERT_EQ(RunAsUser({"put", "SOFTWARE\\Quillet\\Mine", "v", "1"}).exitCode, 0);
+  EXPECT_EQ(UserText("SOFTWARE\\Quillet\\Mine", "v0"), "value of v0");
 
-  // Only SOFTWARE has an overlay, as on Windows.
-  plat::testing::ChildResult system = RunToolWithoutRights({"put", "SYSTEM\\Quillet", "v", "1"});
-  EXPECT_EQ(system.exitCode, 5) << system.err;
+  // Only SOFTWARE has an overlay, as on Windows: not SYSTEM, nor a key whose name
+  // merely begins with the same letters, for writing or reading.
+  for (const char* key : {"SYSTEM\\Quillet", "SOFTWAREX\\Quillet"}) {
+    plat::testing::ChildResult refused = RunAsUser({"put", key, "v", "1"});
+    EXPECT_EQ(refused.exitCode, 5) << key << ": " << refused.err;
+  }
   EXPECT_EQ(ReadWholeFile(scratch_.userFile).find("SYSTEM"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(scratch_.userFile).find("SOFTWAREX"), std::string::npos);
+  WriteWholeFile(scratch_.userFile, ReadWholeFile(scratch_.userFile) +
+                                        "[HKEY_LOCAL_MACHINE\\SOFTWAREX\\Quillet]\n"
+                                        "\"v\"=\"user\"\n");
+  EXPECT_EQ(UserText("SOFTWAREX\\Quillet", "v"), "machine");
 
   // Deleting the user's value shows the machine's again; the machine's own stays.
-  EXPECT_EQ(RunToolWithoutRights({"del", "SOFTWARE\\Quillet", "Mode0"}).exitCode, 0);
-  EXPECT_EQ(Text("SOFTWARE\\Quillet", "Mode0"), "machine");
-  EXPECT_EQ(RunToolWithoutRights({"del", "SOFTWARE\\Quillet", "Home"}).exitCode, 5);
+  EXPECT_EQ(RunAsUser({"del", "SOFTWARE\\Quillet", "Mode0"}).exitCode, 0);
+  EXPECT_EQ(UserText("SOFTWARE\\Quillet", "Mode0"), "machine");
+  EXPECT_EQ(RunAsUser({"del", "SOFTWARE\\Quillet", "Home"}).exitCode, 5);
   EXPECT_EQ(ReadWholeFile(scratch_.file), machine);
 }
 
@@ -275,8 +304,10 @@ TEST_F(RegistryFileTest, TheOverlayLiesInTheUsersConfigurationDirectory) {
   for (const Case& c : cases) {
     std::error_code error;
     fs::remove_all(home, error);
-    plat::testing::ChildResult put = RunToolWithoutRights(
-        {"put", "SOFTWARE\\Quillet", "v", "1"}, {"XDG_CONFIG_HOME=" + c.config, "HOME=" + home});
+    fs::create_directory(home);
+    HandToUser();
+    plat::testing::ChildResult put = RunAsUser({"put", "SOFTWARE\\Quillet", "v", "1"},
+                                               {"XDG_CONFIG_HOME=" + c.config, "HOME=" + home});
     EXPECT_EQ(put.exitCode, 0) << c.config << ": " << put.err;
     EXPECT_NE(ReadWholeFile(c.overlay).find("\"v0\"=\"value of v0\""), std::string::npos)
         << c.config;
@@ -288,6 +319,98 @@ TEST_F(RegistryFileTest, TheOverlayLiesInTheUsersConfigurationDirectory) {
               fs::perms::owner_all)
         << c.config;
   }
+  // A home is never made: without one there is no overlay.
+  fs::remove_all(home);
+  plat::testing::ChildResult put =
+      RunAsUser({"put", "SOFTWARE\\Quillet", "v", "1"}, {"XDG_CONFIG_HOME=", "HOME=" + home});
+  EXPECT_EQ(put.exitCode, 5) << put.err;
+  EXPECT_FALSE(fs::exists(home));
+}
+
+// An overlay counts only when nobody but the user can have written it or swapped
+// it: the file and each directory from the configuration directory down are the
+// user's and writable by nobody else, and none is a symbolic link. Otherwise the
+// machine's values hold, and a write that the machine's file refuses stays refused.
+TEST_F(RegistryFileTest, TheOverlayCountsOnlyWhenNobodyElseCanHaveWrittenIt) {
+  const std::string config = fs::path(scratch_.userFile).parent_path().parent_path().string();
+  const std::string dir = fs::path(scratch_.userFile).parent_path().string();
+  const std::string overlay =
+      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"v\"=\"user\"\n";
+  const unsigned foreign = plat::testing::kOtherUid - 1;
+  auto chmod = [](const std::string& path, int mode) {
+    fs::permissions(path, static_cast<fs::perms>(mode), fs::perm_options::replace);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;  // after the scratch directory became the user's
+    bool needsRoot;
+  } cases[] = {
+      {"the user's own", [] {}, false},
+      {"file writable by the group", [&] { chmod(scratch_.userFile, 0620); }, false},
+      {"file writable by others", [&] { chmod(scratch_.userFile, 0602); }, false},
+      {"its directory writable by the group", [&] { chmod(dir, 0770); }, false},
+      {"the configuration directory writable by others", [&] { chmod(config, 0707); }, false},
+      {"file a link to the user's own file",
+       [&] {
+         fs::rename(scratch_.userFile, config + "/elsewhere.reg");
+         fs::create_symlink(config + "/elsewhere.reg", scratch_.userFile);
+       },
+       false},
+      {"file of another user", [&] { plat::testing::GiveTo(scratch_.userFile, foreign); }, true},
+      {"its directory another user's", [&] { plat::testing::GiveTo(dir, foreign); }, true},
+      {"the configuration directory another user's",
+       [&] { plat::testing::GiveTo(config, foreign); }, true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && !plat::testing::RunningAsRoot()) continue;
+    std::error_code error;
+    fs::remove_all(config, error);
+    fs::create_directories(dir);
+    chmod(config, 0700);
+    chmod(dir, 0700);
+    WriteWholeFile(scratch_.file,
+                   "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"v\"=\"machine\"\n");
+    chmod(scratch_.file, 0444);
+    WriteWholeFile(scratch_.userFile, overlay);
+    chmod(scratch_.userFile, 0600);
+    HandToUser();
+    c.spoil();
+    bool trusted = std::string(c.what) == "the user's own";
+    EXPECT_EQ(UserText("SOFTWARE\\Quillet", "v"), trusted ? "user" : "machine") << c.what;
+    plat::testing::ChildResult put = RunAsUser({"put", "SOFTWARE\\Quillet", "w", "1"});
+    EXPECT_EQ(put.exitCode, trusted ? 0 : 5) << c.what << ": " << put.err;
+    if (!trusted) {
+      EXPECT_EQ(ReadWholeFile(scratch_.userFile), overlay) << c.what;
+    }
+  }
+}
+
+// Root's environment may be a user's (su without "-", sudo -E): root takes no
+// overlay at all, the user's or its own, for reading or writing.
+TEST_F(RegistryFileTest, RootNeverTakesAnOverlay) {
+  if (!plat::testing::RunningAsRoot()) GTEST_SKIP() << "needs root";
+  WriteWholeFile(scratch_.file,
+                 "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"v\"=\"machine\"\n");
+  fs::permissions(scratch_.file,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directories(fs::path(scratch_.userFile).parent_path());
+  const std::string overlay =
+      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"v\"=\"user\"\n";
+  WriteWholeFile(scratch_.userFile, overlay);
+  fs::permissions(scratch_.userFile, fs::perms::owner_read | fs::perms::owner_write);
+  for (unsigned owner : {plat::testing::kOtherUid, 0u}) {
+    ASSERT_TRUE(plat::testing::GiveTo(fs::path(scratch_.userFile).parent_path().parent_path(),
+                                      owner));
+    EXPECT_EQ(Text("SOFTWARE\\Quillet", "v"), "machine") << owner;
+    // Without the capabilities that pass over the machine file's mode, root's
+    // write is refused rather than sent to the overlay.
+    plat::testing::ChildResult put = RunToolWithoutRights({"put", "SOFTWARE\\Quillet", "w", "1"});
+    EXPECT_EQ(put.exitCode, 5) << owner << ": " << put.err;
+    EXPECT_EQ(ReadWholeFile(scratch_.userFile), overlay) << owner;
+  }
+  // The user whose overlay it is still reads it.
+  HandToUser();
+  EXPECT_EQ(UserText("SOFTWARE\\Quillet", "v"), "user");
 }
 
 TEST_F(RegistryFileTest, TwoProcessesWritingAtOnceLoseNothing) {

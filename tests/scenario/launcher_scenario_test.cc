@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing/child.h"
+#include "platform/testing/other_user.h"
 #include "platform/testing/scratch.h"
 
 namespace {
@@ -244,6 +245,117 @@ TEST_F(Launcher, TheValueFoundAtTheThirdAttempt) {
   EXPECT_GE(took, 3900u) << "two waits of 2 s";
   plat::testing::ReleaseChild(child);
   ExpectPatcherGot("/opt/jre3/bin");
+}
+
+// A patcher that runs "java" by the PATH it was given, as the suite's does; a
+// "java" planted in the working directory must not be the one that runs.
+TEST_F(Launcher, APlantedJavaInTheWorkingDirectoryNeverRuns) {
+  const std::string ran = dir_ + "/java-ran";
+  auto writeScript = [](const std::string& path, const std::string& body) {
+    WriteWholeFile(path, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+  };
+  fs::create_directories(dir_ + "/jre/bin");
+  writeScript(dir_ + "/jre/bin/java", "echo jre > " + ran + ".part && /bin/mv " + ran + ".part " + ran);
+  writeScript(dir_ + "/java", "echo planted > " + ran + ".part && /bin/mv " + ran + ".part " + ran);
+  writeScript(dir_ + "/patcher", "java");
+  for (std::string& line : properties_) {
+    if (line.rfind("QL_PATCHER_EXECUTABLE_PATH=", 0) == 0) {
+      line = "QL_PATCHER_EXECUTABLE_PATH=" + dir_ + "/patcher";
+    }
+  }
+  WriteProperties(DefaultProperties());
+  SetJavaHome(dir_ + "/jre");
+  const Lines withoutPath(environment_.begin() + 1, environment_.end());
+  struct Case {
+    const char* what;
+    Lines environment;
+  } cases[] = {
+      {"empty PATH", Lines{"PATH="}},
+      {"no PATH", Lines{}},
+      {"PATH ending in the separator", Lines{"PATH=" + dir_ + "/none:"}},
+  };
+  for (Case& c : cases) {
+    fs::remove(ran);
+    environment_ = c.environment;
+    environment_.insert(environment_.end(), withoutPath.begin(), withoutPath.end());
+    plat::testing::ChildResult run = Run({});
+    ASSERT_TRUE(run.ended) << c.what;
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    ASSERT_TRUE(plat::testing::WaitForFile(ran, kRunLimitMs)) << c.what;
+    EXPECT_EQ(ReadWholeFile(ran), "jre\n") << c.what;
+  }
+}
+
+// "-debug" is the switch and never a file name, even when a file of that name
+// stands in the working directory.
+TEST_F(Launcher, APlantedDebugFileIsNeverReadForTheSwitch) {
+  WriteWholeFile(dir_ + "/-debug",
+                 "QL_PATCHER_EXECUTABLE_PATH=" SAMPLE_PATCHER "\nQL_PATCHER_PARAMETERS=planted\n"
+                 "QL_DEFAULT_JRE_DIR=/\n");
+  std::string elsewhere = dir_ + "/quillet.properties";
+  WriteProperties(elsewhere);
+  WriteProperties(DefaultProperties());
+  SetJavaHome("/opt/jre");
+  for (Lines args : {Lines{"-debug", elsewhere}, Lines{"-debug"}}) {
+    fs::remove(record_);
+    plat::testing::ChildResult run = Run(args);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1) << args.size();
+    EXPECT_EQ(run.err.find("planted"), std::string::npos) << run.err;
+    ExpectPatcherGot("/opt/jre/bin");
+  }
+}
+
+// The launcher reads the machine's registry alone: a user's overlay that the
+// user's own client would take does not choose the runtime.
+TEST_F(Launcher, AUsersOverlayNeverChoosesTheRuntime) {
+  WriteProperties(DefaultProperties());
+  SetJavaHome("/opt/jre");
+  const std::string config = dir_ + "/config";
+  fs::create_directories(config + "/pelorin");
+  WriteWholeFile(config + "/pelorin/registry.reg",
+                 "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet\\JRE]\n"
+                 "\"JavaHome\"=\"/home/someone/jre\"\n");
+  fs::permissions(config, fs::perms::owner_all);
+  fs::permissions(config + "/pelorin", fs::perms::owner_all);
+  fs::permissions(config + "/pelorin/registry.reg", fs::perms::owner_read | fs::perms::owner_write);
+  // As a user the overlay belongs to; root never reads one.
+  if (plat::testing::RunningAsRoot()) {
+    ASSERT_TRUE(plat::testing::GiveTo(dir_, plat::testing::kOtherUid));
+  }
+  environment_.push_back("XDG_CONFIG_HOME=" + config);
+  plat::testing::ChildSpec spec = Spec({});
+  Lines prefix = plat::testing::AsOtherUser();
+  spec.argv.insert(spec.argv.begin(), prefix.begin(), prefix.end());
+  plat::testing::ChildResult run = plat::testing::RunChild(spec, kRunLimitMs);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  ExpectPatcherGot("/opt/jre/bin");
+}
+
+// --help and --version answer, and nothing else is done: no properties file is
+// read and no patcher starts.
+TEST_F(Launcher, HelpAndVersionAnswerAndStartNothing) {
+  WriteProperties(DefaultProperties());
+  SetJavaHome("/opt/jre");
+  struct Case {
+    Lines args;
+    std::string outStart;
+  } cases[] = {
+      {{"--help"}, "Usage: update_quillet [-debug] [PROPERTIES-FILE...]\n"},
+      {{"-h"}, "Usage: update_quillet"},
+      {{"-debug", "--help"}, "Usage: update_quillet"},
+      {{"--version"}, "update_quillet " PELORIN_VERSION "\n"},
+  };
+  for (const Case& c : cases) {
+    plat::testing::ChildResult run = Run(c.args);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0) << c.args[0];
+    EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "") << c.args[0];
+  }
+  EXPECT_FALSE(plat::testing::WaitForFile(record_, 500));
 }
 
 }  // namespace
