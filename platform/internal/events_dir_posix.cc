@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -88,10 +89,11 @@ Place* PlaceOfPath(EventsDirState& state, const std::string& path) {
   return AddPlace(state, path, open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), leaf);
 }
 
-void Refuse(Place* place, const std::string& path, const std::string& why) {
-  SetLastError(kErrorAccessDenied);
-  if (place->reported) return;
-  place->reported = true;
+void Refuse(Place* place, const std::string& path, const std::string& why,
+            uint32_t code = kErrorAccessDenied) {
+  SetLastError(code);
+  if (place != nullptr && place->reported) return;
+  if (place != nullptr) place->reported = true;
   fprintf(stderr,
           "%s: the events directory %s is not used: %s. Named events and window messages need "
           "a directory that only this user can enter; set XDG_RUNTIME_DIR or PELORIN_EVENTS_DIR "
@@ -113,7 +115,8 @@ int Ensure(Place* place, const std::string& path, bool* made) {
   if (StillThere(*place)) return place->fd;
   bool madeNow = mkdirat(place->parentFd, place->leaf.c_str(), 0700) == 0;
   if (!madeNow && errno != EEXIST) {
-    SetLastError(kErrorPathNotFound);
+    Refuse(place, path, std::string("it cannot be made (") + strerror(errno) + ")",
+           kErrorPathNotFound);
     return -1;
   }
   int fd = openat(place->parentFd, place->leaf.c_str(),
@@ -212,6 +215,9 @@ bool EventsDirectory(std::string* path, bool* made) {
   *path = ChoosePath(state);
   Place* place = PlaceOfPath(state, *path);
   if (place == nullptr) {
+    static bool reported = false;  // its parent is missing: no place to note it in
+    if (!reported) Refuse(nullptr, *path, "the directory it would be made in is missing");
+    reported = true;
     SetLastError(kErrorPathNotFound);
     return false;
   }

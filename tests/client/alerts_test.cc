@@ -192,8 +192,8 @@ TEST_F(AlertTest, AlertsWaitForTheirIcon) {
 TEST_F(AlertTest, TheIconCacheStaysWithinItsBytesDroppingTheLeastRecentlyUsed) {
   const std::string icon(kIconCacheBytes / 4, 'i');  // three fit with their names
   IconCache& cache = Alerts().iconCache;
-  for (int i = 0; i < 3; ++i) {
-    Show(i, "D" + std::to_string(i));
+  for (char digit : {'0', '1', '2'}) {
+    Show(digit - '0', std::string("D") + digit);
     CompleteWith(icon);
     FlushWaitingAlerts();
   }
