@@ -25,4 +25,11 @@ bool ResetEvent(Event event);
 // descriptor can be made they carry none, which means default security.
 const SecurityAttributes* OpenSecurityAttributes();
 
+// Whether named objects (named events, and on POSIX the windows' message sockets)
+// have a place that no other user can take or enter. On POSIX: the events
+// directory (see platform/internal/events_dir_posix.h); when it is refused, the
+// reason has been written on standard error. Always true on Windows, whose object
+// namespace is the system's own.
+bool NamedObjectsPrivate();
+
 }  // namespace plat

@@ -35,6 +35,10 @@ const SecurityAttributes* OpenSecurityAttributes() {
   return &open;
 }
 
+bool NamedObjectsPrivate() {
+  return true;
+}
+
 bool SetEvent(Event event) {
   return ::SetEvent(win::ToSystem(event)) != 0;
 }

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,8 +27,8 @@ namespace {
 constexpr uint32_t kErrorBadExeFormat = 193;
 
 // A started child: its pidfd turns readable when it ends. The child is reaped
-// by the exit-code query, or when the handle is closed (later, by a detached
-// thread, if it is still running), so no zombie outlives its handle for long.
+// by the exit-code query, or when the handle is closed; one still running then
+// is left to the reaper (below), so no zombie outlives its handle for long.
 struct ProcessRecord {
   HandleObject base;
   int pidfd;
@@ -46,13 +47,99 @@ bool ProcessTake(HandleObject*) {
   return true;  // an ended process stays signalled
 }
 
-void* ReapLater(void* pid) {
-  int status;
-  while (waitpid(static_cast<pid_t>(reinterpret_cast<intptr_t>(pid)), &status, 0) < 0 &&
-         errno == EINTR) {
+// One thread reaps every child whose handle was closed while it ran: it polls
+// their pidfds (a child without one, on a kernel without pidfds, is tried once a
+// second), however many there are. Started on first need, it lives to the end
+// of the process.
+class Reaper {
+ public:
+  static Reaper& Get() {
+    static Reaper& reaper = *new Reaper;
+    return reaper;
   }
-  return nullptr;
-}
+
+  // Takes over the pidfd (-1 for none).
+  void Adopt(pid_t pid, int pidfd) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!started_ && !Start()) {
+      // No thread to be had: the child stays a zombie until this process ends.
+      if (pidfd >= 0) close(pidfd);
+      return;
+    }
+    epoll_event ready{};
+    ready.events = EPOLLIN;
+    ready.data.u64 = static_cast<uint64_t>(pid);
+    if (pidfd < 0 || epoll_ctl(pollFd_, EPOLL_CTL_ADD, pidfd, &ready) != 0) {
+      if (pidfd >= 0) close(pidfd);
+      pidfd = -1;
+    }
+    orphans_.push_back({pid, pidfd});
+  }
+
+ private:
+  struct Orphan {
+    pid_t pid;
+    int pidfd;
+  };
+
+  bool Start() {
+    pollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    if (pollFd_ < 0) return false;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    // Signals are for the program's own threads.
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    pthread_t thread;
+    started_ = pthread_create(&thread, &attr, Run, this) == 0;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    pthread_attr_destroy(&attr);
+    return started_;
+  }
+
+  static void* Run(void* self) {
+    static_cast<Reaper*>(self)->Loop();
+    return nullptr;
+  }
+
+  void Loop() {
+    constexpr int kLookMs = 1000;  // for children without a pidfd
+    epoll_event ready[16];
+    bool look = false;
+    for (;;) {
+      epoll_wait(pollFd_, ready, 16, look ? kLookMs : -1);
+      look = ReapEnded();
+    }
+  }
+
+  // True while a child without a pidfd is left.
+  bool ReapEnded() {
+    std::lock_guard<std::mutex> hold(lock_);
+    bool look = false;
+    for (size_t i = 0; i < orphans_.size();) {
+      int status;
+      pid_t r;
+      while ((r = waitpid(orphans_[i].pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+      }
+      if (r == 0) {
+        look = look || orphans_[i].pidfd < 0;
+        ++i;
+        continue;
+      }
+      if (orphans_[i].pidfd >= 0) close(orphans_[i].pidfd);  // leaves the epoll set too
+      orphans_[i] = orphans_.back();
+      orphans_.pop_back();
+    }
+    return look;
+  }
+
+  std::mutex lock_;
+  bool started_ = false;
+  int pollFd_ = -1;
+  std::vector<Orphan> orphans_;
+};
 
 // Reaps the child if it has ended; true when it is reaped. Called under the lock.
 bool TryReap(ProcessRecord* process) {
@@ -80,15 +167,10 @@ void ProcessDestroy(HandleObject* object) {
     reaped = TryReap(process);
   }
   if (!reaped) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    pthread_create(&thread, &attr, ReapLater,
-                   reinterpret_cast<void*>(static_cast<intptr_t>(process->pid)));
-    pthread_attr_destroy(&attr);
+    Reaper::Get().Adopt(process->pid, process->pidfd);
+  } else if (process->pidfd >= 0) {
+    close(process->pidfd);
   }
-  if (process->pidfd >= 0) close(process->pidfd);
   delete process;
 }
 

@@ -112,6 +112,10 @@ std::unique_ptr<WindowClass> OpenClass(const char* className, WindowProc procedu
 void ServeConnection(WindowObject* window, int listenFd) {
   int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
+  if (!posix::PeerIsThisUser(fd)) {
+    close(fd);
+    return;
+  }
   uint32_t message;
   uintptr_t wParam;
   intptr_t lParam;

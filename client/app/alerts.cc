@@ -73,14 +73,16 @@ int ResolveIcon(plat::net::Socket socket, AlertRecord* record) {
   if (!created) return -1;
   created->driverName = CopyText(driverName);
   if (!created->driverName) return -1;
+  // A full cache whose every entry still waits: shown without an icon, asked
+  // again next time.
+  if (!MakeIconRoom(*created)) return 1;
   IconCache& cache = Alerts().iconCache;
   created->requestNumber = cache.iconRequestCounter++;
   if (cache.iconRequestCounter == 0) cache.iconRequestCounter = 1;
   int sent = Ops().sendGetIcon(socket, created->driverName.get());
   if (sent != 0) return sent;
   created->age = 0;
-  created->next = std::move(cache.front);
-  cache.front = std::move(created);
+  AddIconEntry(std::move(created));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "client/base/process_state.h"
 #include "client/base/result_codes.h"
 #include "client/ui/alert_ui_loader.h"
+#include "platform/event.h"
 #include "platform/net.h"
 #include "platform/system_info.h"
 
@@ -30,6 +31,9 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   plat::ConfigureAllocator(kReusedMemoryBytes);
   InstallSystemProtocolOps();
   CommandLine parsed = ParseCommandLine(commandLine);
+  // Without it another user could steer or silence this client (the reason is on
+  // standard error already).
+  if (!plat::NamedObjectsPrivate()) return kErrNoPrivateEventsDir;
   ClientState& state = State();
   state.startedAuto = parsed.startedAuto;
   if (CheckSingleInstance(parsed.host.c_str(), parsed.port) == 0) state.replacedInstance = true;

@@ -18,6 +18,10 @@ namespace pelorin {
   X(kErrNoWinsock, 1,                                                                              \
     "exit code only: Windows Sockets 2.0 is not available (shares 1 with kErrLineNotSent "         \
     "and kErrPrinterNotWatched)")                                                                  \
+  X(kErrNoPrivateEventsDir, 2,                                                                     \
+    "exit code only: no place for named events and window messages that no other user can "        \
+    "take or enter (on Linux the events directory is another user's or open to others; "           \
+    "standard error says which)")                                                                  \
   X(kErrHostNotFound, 10, "the host is neither a dotted address nor a name that resolves")         \
   X(kErrNoSocket, 12, "no socket could be made")                                                   \
   X(kErrConnectFailed, 13, "connect failed")                                                       \

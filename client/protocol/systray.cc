@@ -1,5 +1,7 @@
 #include "client/protocol/systray.h"
 
+#include <new>
+
 namespace pelorin {
 namespace {
 
@@ -7,28 +9,27 @@ using TextField = const pl_char16* SysTrayTextRecord::*;
 
 struct SysTrayKey {
   int keyword;
-  int slot;  // in SysTrayTexts, the same for keys that set one field
   TextField field;
 };
 
 constexpr SysTrayKey kSysTrayKeys[] = {
-    {kKeyHoverText, 0, &SysTrayTextRecord::hoverText},
-    {kKeyHelpUrlText, 0, &SysTrayTextRecord::hoverText},
-    {kKeyDefaultUrl, 1, &SysTrayTextRecord::defaultUrl},
-    {kKeyHelpUrl, 1, &SysTrayTextRecord::defaultUrl},
-    {kKeyMenuTurnOnAlertsText, 2, &SysTrayTextRecord::menuTurnOnAlertsText},
-    {kKeyMenuTurnOffAlertsText, 3, &SysTrayTextRecord::menuTurnOffAlertsText},
-    {kKeyMenuTurnOnAlertsUrl, 4, &SysTrayTextRecord::menuTurnOnAlertsUrl},
-    {kKeyMenuTurnOffAlertsUrl, 5, &SysTrayTextRecord::menuTurnOffAlertsUrl},
-    {kKeyMenuOpen, 6, &SysTrayTextRecord::menuOpen},
-    {kKeyMenuExit, 7, &SysTrayTextRecord::menuExit},
-    {kKeyDialogCaption, 8, &SysTrayTextRecord::dialogCaption},
-    {kKeyDialogQuery, 9, &SysTrayTextRecord::dialogQuery},
-    {kKeyDialogYes, 10, &SysTrayTextRecord::dialogYes},
-    {kKeyDialogNo, 11, &SysTrayTextRecord::dialogNo},
-    {kKeyDialogNoInfo, 12, &SysTrayTextRecord::dialogNoInfo},
-    {kKeyOkButtonText, 13, &SysTrayTextRecord::okButtonText},
-    {kKeyCancelButtonText, 14, &SysTrayTextRecord::cancelButtonText},
+    {kKeyHoverText, &SysTrayTextRecord::hoverText},
+    {kKeyHelpUrlText, &SysTrayTextRecord::hoverText},
+    {kKeyDefaultUrl, &SysTrayTextRecord::defaultUrl},
+    {kKeyHelpUrl, &SysTrayTextRecord::defaultUrl},
+    {kKeyMenuTurnOnAlertsText, &SysTrayTextRecord::menuTurnOnAlertsText},
+    {kKeyMenuTurnOffAlertsText, &SysTrayTextRecord::menuTurnOffAlertsText},
+    {kKeyMenuTurnOnAlertsUrl, &SysTrayTextRecord::menuTurnOnAlertsUrl},
+    {kKeyMenuTurnOffAlertsUrl, &SysTrayTextRecord::menuTurnOffAlertsUrl},
+    {kKeyMenuOpen, &SysTrayTextRecord::menuOpen},
+    {kKeyMenuExit, &SysTrayTextRecord::menuExit},
+    {kKeyDialogCaption, &SysTrayTextRecord::dialogCaption},
+    {kKeyDialogQuery, &SysTrayTextRecord::dialogQuery},
+    {kKeyDialogYes, &SysTrayTextRecord::dialogYes},
+    {kKeyDialogNo, &SysTrayTextRecord::dialogNo},
+    {kKeyDialogNoInfo, &SysTrayTextRecord::dialogNoInfo},
+    {kKeyOkButtonText, &SysTrayTextRecord::okButtonText},
+    {kKeyCancelButtonText, &SysTrayTextRecord::cancelButtonText},
 };
 
 // The record's 16-bit text type is the module's (wchar_t on Windows); the units
@@ -45,14 +46,38 @@ void KeepPair(const pl_char16*& text, const pl_char16*& url) {
 
 }  // namespace
 
-void BuildSysTrayText(const BlockBuffer& block, SysTrayTexts* owner, SysTrayTextRecord* record) {
+const char16_t* KeptTrayTexts::Keep(const char* utf8) {
+  Utf16Text text = Utf8ToUtf16(utf8);
+  if (!text) return nullptr;
+  std::u16string_view view(text.get());
+  auto found = index_.find(view);
+  if (found != index_.end()) return found->data();
+  const size_t bytes = (view.size() + 1) * sizeof(char16_t);
+  if (bytes > limit_ - bytes_) return nullptr;
+  try {
+    texts_.reserve(texts_.size() + 1);
+    index_.insert(view);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  texts_.push_back(std::move(text));
+  bytes_ += bytes;
+  return view.data();
+}
+
+void KeptTrayTexts::Clear() {
+  index_.clear();
+  texts_.clear();
+  bytes_ = 0;
+}
+
+void BuildSysTrayText(const BlockBuffer& block, KeptTrayTexts* kept, SysTrayTextRecord* record) {
   *record = SysTrayTextRecord{};
   record->size = static_cast<int32_t>(sizeof(SysTrayTextRecord));
-  WalkKeyLines(block, [owner, record](int keyword, const char* value) {
+  WalkKeyLines(block, [kept, record](int keyword, const char* value) {
     for (const SysTrayKey& key : kSysTrayKeys) {
       if (key.keyword != keyword) continue;
-      owner->texts[key.slot] = Utf8ToUtf16(value);
-      record->*key.field = reinterpret_cast<const pl_char16*>(owner->texts[key.slot].get());
+      record->*key.field = reinterpret_cast<const pl_char16*>(kept->Keep(value));
       return;
     }
   });

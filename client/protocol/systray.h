@@ -2,7 +2,11 @@
 // block, and the decisions the handler takes with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "client/protocol/framing.h"
 #include "client/base/text_conversion.h"
@@ -10,18 +14,34 @@
 
 namespace pelorin {
 
-inline constexpr int kSysTrayTextCount = 15;
+// What the kept tray texts of the process may take at most, in bytes of UTF-16.
+inline constexpr size_t kKeptTrayTextBytes = 1u << 20;
 
-// Owns the texts a SysTrayTextRecord points at. The module may keep using them
-// after the calls, so the handler keeps them for the life of the process.
-struct SysTrayTexts {
-  Utf16Text texts[kSysTrayTextCount];
+// Owns the texts SysTrayTextRecords point at. The module may keep using them
+// after the calls, so each stays for the life of the process (until Clear); a
+// text that is kept already is given again, not kept twice. A new text that
+// would take the kept texts beyond the limit is not kept.
+class KeptTrayTexts {
+ public:
+  explicit KeptTrayTexts(size_t limitBytes = kKeptTrayTextBytes) : limit_(limitBytes) {}
+  // The kept copy of the UTF-8 text's UTF-16 form; null when it is new and does
+  // not fit within the limit, or there is no memory.
+  const char16_t* Keep(const char* utf8);
+  size_t bytes() const { return bytes_; }
+  void Clear();
+
+ private:
+  size_t limit_;
+  size_t bytes_ = 0;
+  std::vector<Utf16Text> texts_;
+  std::unordered_set<std::u16string_view> index_;
 };
 
 // Fills the record from the block's key lines: size set, a later line replacing an
 // earlier one for the same field, "&Yup" and "&Nah" for absent button texts, and
-// each turn-on and turn-off text and URL kept only as a pair. The texts go to owner.
-void BuildSysTrayText(const BlockBuffer& block, SysTrayTexts* owner, SysTrayTextRecord* record);
+// each turn-on and turn-off text and URL kept only as a pair. The texts are kept
+// in kept; one that cannot be kept leaves its field as if its line were absent.
+void BuildSysTrayText(const BlockBuffer& block, KeptTrayTexts* kept, SysTrayTextRecord* record);
 
 // Whether plStartupDialog is called: the module has it and either the client was
 // not started with "/auto", or it replaced a running client and alerts are off.

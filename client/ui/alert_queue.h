@@ -12,6 +12,9 @@
 namespace pelorin {
 
 inline constexpr int kAlertWaitSlots = 6;
+// What the icon cache holds at most: driver names and icon bytes. A module uses an
+// icon during plShow only, so beyond this the least recently used icons go.
+inline constexpr uint64_t kIconCacheBytes = 16u << 20;
 
 struct IconEntry {
   Utf16Text driverName;
@@ -22,12 +25,15 @@ struct IconEntry {
   std::unique_ptr<IconEntry> next;
   // Lookups that passed over this entry since it was last found.
   uint32_t age = 0;
+  uint64_t lastUse = 0;  // the cache's use count when last found or filled
 };
 
-// Lives as long as the process; loses no entry.
+// Lives as long as the process, within kIconCacheBytes.
 struct IconCache {
   std::unique_ptr<IconEntry> front;
   uint32_t iconRequestCounter = 1;
+  uint64_t bytes = 0;  // of the driver names and icons held
+  uint64_t uses = 0;
   // One entry at a time, so a long list is not released by deep recursion.
   ~IconCache() {
     while (front)
@@ -54,7 +60,14 @@ AlertRecord* TakeFirstWaiting(AlertWaitQueue& queue);
 
 // The entry for the driver name, or null; keeps often-found drivers near the front.
 IconEntry* LookupIcon(const char16_t* driverName);
-// Gives the bytes to the oldest outstanding request, or releases them.
+// Makes room for the new entry's name by dropping the least recently used
+// entries that no request waits for; false when there is none to be had.
+bool MakeIconRoom(const IconEntry& entry);
+// Puts the entry of a new request at the front (after MakeIconRoom).
+void AddIconEntry(std::unique_ptr<IconEntry> entry);
+// Gives the bytes to the oldest outstanding request, making room as above, or
+// releases them (when nobody waits, or they do not fit: that driver then has
+// no icon until its entry goes).
 void CompleteIconRequest(std::unique_ptr<unsigned char[]> bytes, uint32_t count);
 // Forgets every icon and restarts the request counter.
 void ClearIconCache(IconCache& cache);

@@ -112,7 +112,7 @@ int OpenFifo(int dirFd, const std::string& file, bool* first) {
   }
   if (fd < 0) return FailWith(OpenErrorCode(errno));
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_uid != getuid()) {
+  if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_uid != geteuid()) {
     return FailWith(kErrorAccessDenied, fd);
   }
   *first = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -121,8 +121,8 @@ int OpenFifo(int dirFd, const std::string& file, bool* first) {
 }
 
 int OpenFifoIn(const std::string& dir, const std::string& file, bool* first) {
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return FailWith(kErrorPathNotFound);
+  int dirFd = OpenEventsDirectory(dir);
+  if (dirFd < 0) return -1;
   LockFile(dirFd, LOCK_EX);
   int fd = OpenFifo(dirFd, file, first);
   close(dirFd);
@@ -132,7 +132,7 @@ int OpenFifoIn(const std::string& dir, const std::string& file, bool* first) {
 // Under the directory lock, as the first test: whether another holder has
 // joined the FIFO since (its shared lock keeps this one from turning exclusive).
 bool OthersHold(const std::string& dir, int fd) {
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = OpenEventsDirectory(dir);
   if (dirFd < 0) return false;
   LockFile(dirFd, LOCK_EX);
   bool others = flock(fd, LOCK_EX | LOCK_NB) != 0;
@@ -174,9 +174,11 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // first), keeping its descriptor's number, and carries a set state over.
 void RestoreFifo(void* owner) {
   auto* event = static_cast<NamedEventObject*>(owner);
-  const std::string path = event->file.directory + "/" + event->file.name;
+  int dirFd = EventsDirectoryDescriptor(event->file.directory);
+  if (dirFd < 0) return;
   struct stat onDisk, held;
-  if (lstat(path.c_str(), &onDisk) == 0 && fstat(event->fd, &held) == 0 && SameFile(onDisk, held)) {
+  if (fstatat(dirFd, event->file.name.c_str(), &onDisk, AT_SYMLINK_NOFOLLOW) == 0 &&
+      fstat(event->fd, &held) == 0 && SameFile(onDisk, held)) {
     return;
   }
   bool first = false;
@@ -242,4 +244,10 @@ bool ResetNamedEvent(Event handle) {
 }
 
 }  // namespace posix
+
+bool NamedObjectsPrivate() {
+  std::string dir;
+  return posix::EventsDirectory(&dir);
+}
+
 }  // namespace plat

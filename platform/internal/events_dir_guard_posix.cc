@@ -29,6 +29,7 @@ struct WatchedDirectory {
   dev_t device = 0;
   ino_t inode = 0;
   int files = 0;
+  bool usable = true;
 };
 
 struct Guard {
@@ -89,17 +90,20 @@ void Unwatch(Guard& guard, const std::string& path, WatchedDirectory* watched) {
   watched->wd = -1;
 }
 
-// Watches the directory now at the path, unless that one is watched already.
-// True when it replaced another directory of that path, whose files are lost.
+// Watches the checked directory now at the path (through its descriptor), unless
+// that one is watched already. True when it replaced another directory of that
+// path, whose files are lost.
 bool Watch(Guard& guard, const std::string& path, WatchedDirectory* watched) {
+  int fd = ExistingEventsDirectory(path);
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return false;
+  if (fd < 0 || fstat(fd, &info) != 0) return false;
   if (watched->wd >= 0 && info.st_dev == watched->device && info.st_ino == watched->inode) {
     return false;
   }
   bool replaced = watched->inode != 0;
   Unwatch(guard, path, watched);
-  watched->wd = inotify_add_watch(guard.inotifyFd, path.c_str(), kWatchMask);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  watched->wd = inotify_add_watch(guard.inotifyFd, self.c_str(), kWatchMask);
   watched->device = info.st_dev;
   watched->inode = info.st_ino;
   return replaced;
@@ -149,13 +153,17 @@ bool ReadRemovals(const Guard& guard) {
   return due;
 }
 
+// A directory that cannot be made again, or that another user made in its
+// place, is left alone (said so once); its files are not put back.
 void Repair(Guard& guard) {
   for (auto& [path, watched] : guard.directories) {
-    MakeEventsDirectory(path);
-    Watch(guard, path, &watched);
+    watched.usable = EventsDirectoryDescriptor(path) >= 0;
+    if (watched.usable) Watch(guard, path, &watched);
   }
-  for (GuardedFile* file : guard.files)
-    file->restore(file->owner);
+  for (GuardedFile* file : guard.files) {
+    auto dir = guard.directories.find(file->directory);
+    if (dir != guard.directories.end() && dir->second.usable) file->restore(file->owner);
+  }
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
-#include <mutex>
 
 #include "platform/handle.h"
 #include "platform/internal/events_dir_posix.h"
@@ -17,24 +15,6 @@
 
 namespace plat::posix {
 namespace {
-
-// A descriptor of the directory, opened again once the directory was made anew.
-// A replaced descriptor stays open: another thread may still bind through it.
-int DirectoryDescriptor(const std::string& directory) {
-  static std::mutex lock;
-  static std::map<std::string, int>& opened = *new std::map<std::string, int>;
-  std::lock_guard<std::mutex> hold(lock);
-  struct stat now, kept;
-  if (stat(directory.c_str(), &now) != 0) return -1;
-  auto it = opened.find(directory);
-  if (it != opened.end() && fstat(it->second, &kept) == 0 && kept.st_dev == now.st_dev &&
-      kept.st_ino == now.st_ino) {
-    return it->second;
-  }
-  int fd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) opened[directory] = fd;
-  return fd;
-}
 
 bool Fill(const std::string& text, sockaddr_un* address) {
   if (text.size() >= sizeof address->sun_path) return false;
@@ -61,10 +41,18 @@ int Listen(const sockaddr_un& address) {
   return fd;
 }
 
+// The address of a file in the directory open as dirFd: reached through the
+// descriptor, never by the directory's path.
+bool AddressIn(int dirFd, const std::string& file, sockaddr_un* address) {
+  *address = sockaddr_un{};
+  address->sun_family = AF_UNIX;
+  return Fill("/proc/self/fd/" + std::to_string(dirFd) + "/" + file, address);
+}
+
 // Holds the directory's lock, which keeps two processes from both taking a
-// stale file's place; -1 when the directory cannot be opened.
+// stale file's place; -1 when the directory cannot be had.
 int LockDirectory(const std::string& directory) {
-  int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = OpenEventsDirectory(directory);
   if (dirFd >= 0 && flock(dirFd, LOCK_EX) != 0) {
     close(dirFd);
     dirFd = -1;
@@ -101,13 +89,9 @@ bool WindowSocketAddress(const char* className, int processId, WindowSocketName*
   name->file = ObjectFileName(std::string("window.") + className);
   if (processId != 0) name->file += "@" + std::to_string(processId);
   name->path = name->directory + "/" + name->file;
-  name->address = sockaddr_un{};
-  name->address.sun_family = AF_UNIX;
-  if (Fill(name->path, &name->address)) return true;
-  int fd = DirectoryDescriptor(name->directory);
-  if (fd >= 0 && Fill("/proc/self/fd/" + std::to_string(fd) + "/" + name->file, &name->address)) {
-    return true;
-  }
+  int fd = EventsDirectoryDescriptor(name->directory);
+  if (fd < 0) return false;
+  if (AddressIn(fd, name->file, &name->address)) return true;
   SetLastError(kErrorInvalidParameter);
   return false;
 }
@@ -131,29 +115,58 @@ int ClaimSocket(const WindowSocketName& name, ino_t* inode) {
     return -1;
   }
   int fd = -1;
+  sockaddr_un address;
   struct stat info;
-  bool exists = lstat(name.path.c_str(), &info) == 0;
-  if (exists && (!S_ISSOCK(info.st_mode) || SomeoneListens(name.address))) {
+  bool exists = fstatat(dirFd, name.file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!AddressIn(dirFd, name.file, &address)) {
+    SetLastError(kErrorInvalidParameter);
+  } else if (exists && (!S_ISSOCK(info.st_mode) || SomeoneListens(address))) {
     SetLastError(kErrorClassAlreadyExists);
-  } else if (exists && unlink(name.path.c_str()) != 0) {
+  } else if (exists && unlinkat(dirFd, name.file.c_str(), 0) != 0) {
     SetLastError(kErrorAccessDenied);
   } else {
-    fd = Listen(name.address);
-    if (fd >= 0) *inode = lstat(name.path.c_str(), &info) == 0 ? info.st_ino : 0;
+    fd = Listen(address);
+    // The socket takes its mode from the umask; inside the 0700 directory no
+    // one else reaches it before it is the owner's only.
+    if (fd >= 0 && (fchmodat(dirFd, name.file.c_str(), 0600, 0) != 0 ||
+                    fstatat(dirFd, name.file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)) {
+      unlinkat(dirFd, name.file.c_str(), 0);
+      close(fd);
+      fd = -1;
+      SetLastError(kErrorAccessDenied);
+    }
+    if (fd >= 0) *inode = info.st_ino;
   }
   UnlockDirectory(dirFd);
   return fd;
 }
 
-bool SocketFileIs(const WindowSocketName& name, ino_t inode) {
+namespace {
+
+bool SocketFileIn(int dirFd, const std::string& file, ino_t inode) {
   struct stat info;
-  return lstat(name.path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_ino == inode;
+  return dirFd >= 0 && fstatat(dirFd, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISSOCK(info.st_mode) && info.st_ino == inode;
+}
+
+}  // namespace
+
+bool SocketFileIs(const WindowSocketName& name, ino_t inode) {
+  return SocketFileIn(ExistingEventsDirectory(name.directory), name.file, inode);
 }
 
 void ReleaseSocketFile(const WindowSocketName& name, ino_t inode) {
+  if (ExistingEventsDirectory(name.directory) < 0) return;
   int dirFd = LockDirectory(name.directory);
-  if (SocketFileIs(name, inode)) unlink(name.path.c_str());
+  if (SocketFileIn(dirFd, name.file, inode)) unlinkat(dirFd, name.file.c_str(), 0);
   if (dirFd >= 0) UnlockDirectory(dirFd);
+}
+
+bool PeerIsThisUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == geteuid();
 }
 
 bool OpenClassSocket(const char* className, int processId, int pollFd, ClassSocket* socket) {

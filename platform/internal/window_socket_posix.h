@@ -21,22 +21,25 @@ struct WindowSocketName {
   sockaddr_un address;
 };
 
-// The common socket of the class (processId 0) or that of one process. A path
-// too long for a socket address is reached through a descriptor of the
-// directory, kept open while the directory stays the same.
+// The common socket of the class (processId 0) or that of one process. The
+// address reaches the file through the layer's descriptor of the checked
+// directory (/proc/self/fd), never through the directory's path.
 bool WindowSocketAddress(const char* className, int processId, WindowSocketName* name);
 
 // Connects without blocking: the descriptor, or -1 with errno.
 int ConnectUnix(const sockaddr_un& address);
 
 // Binds and listens (non-blocking) on the name, replacing a socket file nobody
-// listens on. -1 with kErrorClassAlreadyExists when a live listener or a file
+// listens on; the socket file is made mode 0600 whatever the umask. -1 with kErrorClassAlreadyExists when a live listener or a file
 // that is no socket holds the name. *inode: the socket file's.
 int ClaimSocket(const WindowSocketName& name, ino_t* inode);
 // Removes the socket file if it still is the one claimed.
 void ReleaseSocketFile(const WindowSocketName& name, ino_t inode);
 // Whether the file at the name is the one claimed.
 bool SocketFileIs(const WindowSocketName& name, ino_t inode);
+// Whether the process at the other end of an accepted connection runs as this
+// user (SO_PEERCRED); any other connection is closed unread.
+bool PeerIsThisUser(int fd);
 
 // One listening socket of a class, polled through the class's epoll descriptor.
 // Its descriptor keeps its number once opened, so that the guard can put a new

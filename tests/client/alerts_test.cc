@@ -187,6 +187,41 @@ TEST_F(AlertTest, AlertsWaitForTheirIcon) {
   EXPECT_EQ(CurrentScript().iconRequests.size(), 1u);
 }
 
+// Icons of ever new drivers: the cache stays within its bytes, dropping the icon
+// used least recently (asked for again when needed), never one still asked for.
+TEST_F(AlertTest, TheIconCacheStaysWithinItsBytesDroppingTheLeastRecentlyUsed) {
+  const std::string icon(kIconCacheBytes / 4, 'i');  // three fit with their names
+  IconCache& cache = Alerts().iconCache;
+  for (char digit : {'0', '1', '2'}) {
+    Show(digit - '0', std::string("D") + digit);
+    CompleteWith(icon);
+    FlushWaitingAlerts();
+  }
+  // D0 was used last: D1 goes first.
+  Show(10, "D0");
+  EXPECT_EQ(RecordedUi().shown.back().iconLength, static_cast<int32_t>(icon.size()));
+  Show(11, "D3");
+  CompleteWith(icon);
+  FlushWaitingAlerts();
+  EXPECT_LE(cache.bytes, kIconCacheBytes);
+  EXPECT_EQ(LookupIcon(u"D1"), nullptr);
+  ASSERT_NE(LookupIcon(u"D0"), nullptr);
+  EXPECT_NE(LookupIcon(u"D0")->iconBytes, nullptr);
+  ASSERT_NE(LookupIcon(u"D3"), nullptr);
+  EXPECT_NE(LookupIcon(u"D3")->iconBytes, nullptr);
+  const size_t requests = CurrentScript().iconRequests.size();
+  Show(12, "D1");
+  EXPECT_EQ(CurrentScript().iconRequests.size(), requests + 1) << "a dropped icon is asked again";
+
+  // One larger than the whole cache is not kept: shown without it.
+  Show(13, "Huge");
+  CompleteWith(std::string(kIconCacheBytes + 1, 'h'));
+  FlushWaitingAlerts();
+  EXPECT_EQ(RecordedUi().shown.back().id, 13);
+  EXPECT_EQ(RecordedUi().shown.back().iconLength, 0);
+  EXPECT_LE(cache.bytes, kIconCacheBytes);
+}
+
 TEST_F(AlertTest, RepliesMatchRequestsByOrder) {
   Show(1, "A");
   Show(2, "B");

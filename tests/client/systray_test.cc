@@ -18,12 +18,11 @@ class SysTrayTextTest : public ClientTest {
     BlockBuffer* block = testing::BlockFromText(keyLines + "\r\n");
     EXPECT_NE(block, nullptr);
     SysTrayTextRecord record;
-    owner_ = SysTrayTexts{};
-    if (block != nullptr) BuildSysTrayText(*block, &owner_, &record);
+    if (block != nullptr) BuildSysTrayText(*block, &kept_, &record);
     FreeBlockBuffer(block);
     return record;
   }
-  SysTrayTexts owner_;
+  KeptTrayTexts kept_;
 };
 
 TEST_F(SysTrayTextTest, DefaultsAndSharedFields) {
@@ -70,6 +69,35 @@ TEST_F(SysTrayTextTest, MenuTextsGoOnlyInPairs) {
     EXPECT_EQ(TextOf(record.menuTurnOffAlertsText), c.offText) << c.keys;
     EXPECT_EQ(TextOf(record.menuTurnOffAlertsUrl), c.offUrl) << c.keys;
   }
+}
+
+// A server that sends SYSTRAY_TEXT again and again makes the client hold each
+// distinct text once, and no new one beyond the limit; the texts given out stay.
+TEST(KeptTrayTextsTest, IdenticalTextsAreKeptOnceAndNewOnesStopAtTheLimit) {
+  KeptTrayTexts kept(6 * sizeof(char16_t));
+  const char16_t* first = kept.Keep("abc");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(kept.Keep("abc"), first);
+  EXPECT_EQ(kept.bytes(), 4 * sizeof(char16_t));
+  EXPECT_EQ(kept.Keep("de"), nullptr) << "a new text beyond the limit was kept";
+  const char16_t* second = kept.Keep("d");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(kept.bytes(), 6 * sizeof(char16_t));
+  EXPECT_EQ(kept.Keep("abc"), first);
+  EXPECT_EQ(std::u16string(first), u"abc");
+  EXPECT_EQ(std::u16string(second), u"d");
+}
+
+TEST(KeptTrayTextsTest, AFieldWhoseTextCannotBeKeptIsAbsent) {
+  BlockBuffer* block = testing::BlockFromText("HoverText=kept\r\nMenuExit=not kept at all\r\n\r\n");
+  ASSERT_NE(block, nullptr);
+  KeptTrayTexts kept(8 * sizeof(char16_t));
+  SysTrayTextRecord record;
+  BuildSysTrayText(*block, &kept, &record);
+  FreeBlockBuffer(block);
+  EXPECT_EQ(TextOf(record.hoverText), u"kept");
+  EXPECT_EQ(record.menuExit, nullptr);
+  EXPECT_EQ(TextOf(record.okButtonText), u"&Yup");
 }
 
 TEST(SysTrayDecisionTest, StartupDialog) {

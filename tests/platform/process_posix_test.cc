@@ -2,7 +2,12 @@
 // whose handle is closed before they end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -68,6 +73,45 @@ TEST(ProcessHandle, AChildWhoseHandleIsClosedEarlyIsReapedWhenItEnds) {
   while (!ProcessGone(info.processId) && plat::GetTickCount() - start < 10000)
     plat::Sleep(20);
   EXPECT_TRUE(ProcessGone(info.processId)) << "no zombie left behind";
+}
+
+int ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// Many programs still running when their handles close cost one reaper thread,
+// not one each, and every one of them is reaped once it ends.
+TEST(ProcessHandle, ManyRunningChildrenAreReapedByOneThread) {
+  constexpr int kChildren = 200;
+  // The reaper may exist already from another test: count it in.
+  const int before = ThreadCount();
+  std::vector<uint32_t> pids;
+  for (int i = 0; i < kChildren; ++i) {
+    std::string line = "sleep 60";
+    plat::ProcessInfo info{};
+    ASSERT_TRUE(plat::StartProcess("/bin/sleep", line.data(), nullptr, &info)) << i;
+    pids.push_back(info.processId);
+    plat::CloseHandle(info.process);
+  }
+  EXPECT_LE(ThreadCount(), before + 1);
+  for (uint32_t pid : pids)
+    kill(static_cast<pid_t>(pid), SIGKILL);
+  uint64_t start = plat::GetTickCount();
+  auto allGone = [&] {
+    for (uint32_t pid : pids) {
+      if (!ProcessGone(pid)) return false;
+    }
+    return true;
+  };
+  while (!allGone() && plat::GetTickCount() - start < 10000)
+    plat::Sleep(20);
+  EXPECT_TRUE(allGone()) << "zombies left behind";
+  EXPECT_LE(ThreadCount(), before + 1);
 }
 
 }  // namespace
