@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/base/decimal.h"
+#include "client/base/result_codes.h"
 
 namespace pelorin {
 namespace {
@@ -57,23 +58,23 @@ EarlyRequest EarlyRequestOf(const char* text, std::string* option) {
 int AnswerEarlyRequest(EarlyRequest request, const std::string& option) {
   switch (request) {
     case EarlyRequest::kNone:
-      return kExitAnswered;
+      return kResultOk;
     case EarlyRequest::kHelp:
       std::fputs(kUsageLine, stdout);
       std::fputs(kHelpText, stdout);
       std::fflush(stdout);
-      return kExitAnswered;
+      return kResultOk;
     case EarlyRequest::kVersion:
       std::fputs("Pelorin " PELORIN_VERSION "\n", stdout);
       std::fflush(stdout);
-      return kExitAnswered;
+      return kResultOk;
     case EarlyRequest::kUnknownOption:
       std::fprintf(stderr, "Pelorin: unknown option %s\n", option.c_str());
       std::fputs(kUsageLine, stderr);
       std::fflush(stderr);
-      return kExitUnknownOption;
+      return kErrUnknownOption;
   }
-  return kExitAnswered;
+  return kResultOk;
 }
 
 const char* SkipAutoSwitch(const char* text) {

@@ -25,13 +25,9 @@ struct CommandLine {
 enum class EarlyRequest { kNone, kHelp, kVersion, kUnknownOption };
 EarlyRequest EarlyRequestOf(const char* text, std::string* option);
 
-// The exit codes of those requests.
-constexpr int kExitAnswered = 0;
-constexpr int kExitUnknownOption = 2;
-
 // Prints what the request asks for (help and version on standard output, the
-// refusal and a usage line on standard error) and gives the exit code; kNone
-// prints nothing.
+// refusal and a usage line on standard error) and gives the exit code: kResultOk,
+// or kErrUnknownOption for the refusal; kNone prints nothing.
 int AnswerEarlyRequest(EarlyRequest request, const std::string& option);
 
 // The position after the "/auto" word and the one white-space byte after it, or

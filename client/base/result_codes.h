@@ -18,7 +18,10 @@ namespace pelorin {
   X(kErrNoWinsock, 1,                                                                              \
     "exit code only: Windows Sockets 2.0 is not available (shares 1 with kErrLineNotSent "         \
     "and kErrPrinterNotWatched)")                                                                  \
-  X(kErrNoPrivateEventsDir, 2,                                                                     \
+  X(kErrUnknownOption, 2,                                                                          \
+    "exit code only: an argument that starts with - and is no option; the usage line goes to "     \
+    "standard error")                                                                              \
+  X(kErrNoPrivateEventsDir, 3,                                                                     \
     "exit code only: no place for named events and window messages that no other user can "        \
     "take or enter (on Linux the events directory is another user's or open to others; "           \
     "standard error says which)")                                                                  \
