@@ -67,18 +67,18 @@ class AlertRecordTest : public ClientTest {
     char line[kLineBufferSize];
     std::memcpy(line, text.data(), text.size());
     int count = static_cast<int>(text.size());
-    BlockBuffer* block = nullptr;
+    OwnedBlockBuffer block;
     EXPECT_EQ(RecvBlock(kTestSocket, line, count, FindLineEnd(line, count), &block), 0);
     record_ = NewAlertRecord();
-    record_->blockBuffer = block;
-    ParseAlertBlock(record_);
-    return record_;
+    record_->blockBuffer = block.release();
+    ParseAlertBlock(record_.get());
+    return record_.get();
   }
   void TearDown() override {
-    FreeAlertRecord(record_);
+    record_.reset();
     ClientTest::TearDown();
   }
-  AlertRecord* record_ = nullptr;
+  OwnedAlertRecord record_;
 };
 
 TEST_F(AlertTest, OnlyAnIdLine) {

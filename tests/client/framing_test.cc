@@ -238,14 +238,13 @@ class RecvBlockTest : public ClientTest {
   }
 
   void TearDown() override {
-    FreeBlockBuffer(block_);
-    block_ = nullptr;
+    block_.reset();
     ClientTest::TearDown();
   }
 
   char line_[kLineBufferSize];
   int count_ = 0;
-  BlockBuffer* block_ = nullptr;
+  OwnedBlockBuffer block_;
 };
 
 std::string KeyLines(int lines, int lineLength) {

@@ -15,12 +15,11 @@ using testing::TextOf;
 class SysTrayTextTest : public ClientTest {
  protected:
   SysTrayTextRecord Build(const std::string& keyLines) {
-    BlockBuffer* block = testing::BlockFromText(keyLines + "\r\n");
+    OwnedBlockBuffer block = testing::BlockFromText(keyLines + "\r\n");
     EXPECT_NE(block, nullptr);
     SysTrayTextRecord record;
     owner_ = SysTrayTexts{};
     if (block != nullptr) BuildSysTrayText(*block, &owner_, &record);
-    FreeBlockBuffer(block);
     return record;
   }
   SysTrayTexts owner_;
