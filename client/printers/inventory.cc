@@ -178,13 +178,4 @@ OwnedPrinterList BuildPrinterList() {
   return built;
 }
 
-uint32_t BuildPrinterList(PrinterList** list) {
-  *list = BuildPrinterList().release();
-  return *list != nullptr ? (*list)->count : 0;
-}
-
-void FreePrinterList(PrinterList* list) {
-  delete list;
-}
-
 }  // namespace pelorin
