@@ -4,6 +4,7 @@
 #include "client/app/commands.h"
 #include "client/app/connection.h"
 #include "client/app/printer_reports.h"
+#include "client/app/receive_ahead.h"
 #include "client/app/shutdown_watcher.h"
 #include "client/app/wait_set.h"
 #include "client/base/allocation.h"
@@ -27,6 +28,7 @@ void ResetClientForTesting() {
   ResetWaitSet();
   ClearPendingQueueChange();
   ResetConnectionState();
+  ForgetReceivedAhead();
   ResetAlertsState();
   ResetAlertUi();
   UiSettings() = AlertUiSettings{};
