@@ -44,7 +44,7 @@ void ParkAlert(OwnedAlertRecord record) {
 
 }  // namespace
 
-void ResetAlertsState() {
+void ResetAlertsStateForTesting() {
   AlertWaitQueue& queue = Alerts().waitQueue;
   // Each record taken is released as it is dropped.
   while (TakeFirstWaiting(queue)) {

@@ -16,7 +16,7 @@ namespace pelorin {
 inline constexpr plat::net::Socket kNoSocket = plat::net::kInvalidSocket;
 
 // Releases every icon and waiting record and restarts the counter; for tests.
-void ResetAlertsState();
+void ResetAlertsStateForTesting();
 
 // 1 show now (with or without icon), 0 wait for an outstanding request, or the
 // failure of a new request (-1 without memory, or SendGetIcon's code).

@@ -25,19 +25,19 @@ void ResetClientForTesting() {
   StopPrinterPoll();
   StopQueueWatcher();
   ReleaseShutdownWatcherHandles();
-  ResetWaitSet();
+  ResetWaitSetForTesting();
   ClearPendingQueueChange();
   ResetConnectionState();
   ForgetReceivedAhead();
-  ResetAlertsState();
-  ResetAlertUi();
+  ResetAlertsStateForTesting();
+  ResetAlertUiForTesting();
   UiSettings() = AlertUiSettings{};
-  ReleaseKeptSysTrayTexts();
-  ResetInventoryState();
-  ResetClientState();
+  ReleaseKeptSysTrayTextsForTesting();
+  ResetInventoryStateForTesting();
+  ResetClientStateForTesting();
   InstallSystemProtocolOps();
-  ResetMessageTimer();
-  ResetAllocationFailures();
+  ResetMessageTimerForTesting();
+  ResetAllocationFailuresForTesting();
   ResetSystemCallsForTesting();
 }
 

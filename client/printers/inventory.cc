@@ -99,7 +99,7 @@ InventoryState& Inventory() {
   return inventory;
 }
 
-void ResetInventoryState() {
+void ResetInventoryStateForTesting() {
   inventory.platform.store(0);
 }
 

@@ -40,7 +40,7 @@ struct InventoryState {
 
 InventoryState& Inventory();
 // Tests: forgets the platform answer.
-void ResetInventoryState();
+void ResetInventoryStateForTesting();
 
 // The NT family; asked once, then the stored answer.
 bool IsNtPlatform();

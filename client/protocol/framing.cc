@@ -88,7 +88,7 @@ void StartMessageTimer() {
   timer.running = true;
 }
 
-void ResetMessageTimer() {
+void ResetMessageTimerForTesting() {
   timer = MessageTimer{};
 }
 

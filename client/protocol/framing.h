@@ -33,7 +33,7 @@ int RecvLine(plat::net::Socket socket, char* buffer, int size, int* count, int* 
 // message cannot hold the client. The dispatcher starts it as each message begins.
 void StartMessageTimer();
 // No message is timed; for tests.
-void ResetMessageTimer();
+void ResetMessageTimerForTesting();
 // Waits through the event loop, which serves the client's other events meanwhile,
 // until more of the message can be received: above 0 it may, 0 the connection
 // closed or the client is stopping, -1 the message's time ran out, or another

@@ -150,7 +150,7 @@ TEST_F(AlertTest, ArgumentsLeftoverAndNoMemory) {
   EXPECT_EQ(Receive("FOO", "Id=1\r\n"), kErrAlertArgument);
   EXPECT_EQ(Receive("SHOW", "Id=2\r\n", "QUIT\r\n"), 6);
   EXPECT_EQ(std::string(line_, 6), "QUIT\r\n");
-  FailAllocations(0, 1);
+  FailAllocationsForTesting(0, 1);
   EXPECT_EQ(Receive("SHOW", "Id=3\r\n"), kErrAlertNoMemory);
   EXPECT_EQ(ShownIds(), std::vector<int32_t>{2});
 }
@@ -246,7 +246,7 @@ TEST_F(AlertTest, FailedIconRequestDoesNotHoldTheAlert) {
   CurrentScript().sendResult = 0;
   AlertRecord record{};
   record.driverName = reinterpret_cast<const pl_char16*>(u"B");
-  FailAllocations(0, 1);
+  FailAllocationsForTesting(0, 1);
   EXPECT_EQ(ResolveIcon(kTestSocket, &record), -1);
   EXPECT_EQ(LookupIcon(u"B"), nullptr);
 }

@@ -213,7 +213,7 @@ void UseScriptedConnection(const uint8_t* data, size_t size) {
   ui.plRetract = &Retract;
   ui.plChangeSysTrayIcon = &ChangeSysTrayIcon;
 
-  if (data[3] != 0) FailAllocations(data[3] - 1, 1);
+  if (data[3] != 0) FailAllocationsForTesting(data[3] - 1, 1);
 }
 
 bool IsResultCode(int code) {
