@@ -96,12 +96,10 @@ bool runPatcher(const std::string& executablePath, const std::string& parameters
   logLine("Running process...");
   logLine(executablePath);
   logLine(line);
-  plat::ProcessInfo info{};
-  bool created =
-      plat::StartProcess(application.c_str(), commandLine.data(), environment.get(), &info);
-  // The launcher exits right away and never waits for the patcher.
-  if (created) plat::CloseHandle(info.process);
-  return created;
+  // The launcher exits right away and never waits for the patcher: the handle
+  // closes with info.
+  plat::ProcessInfo info;
+  return plat::StartProcess(application.c_str(), commandLine.data(), environment.get(), &info);
 }
 
 }  // namespace quillet

@@ -20,9 +20,10 @@ bool SetEnvVar(const char* name, const char* value);
 // False when the variable is not set.
 bool GetEnvVar(const char* name, std::string* value);
 
+// What starting a program gives; it owns the process's handle, which closes with it.
 struct ProcessInfo {
-  Process process;  // waitable: signalled once the process has ended; CloseHandle releases it
-  uint32_t processId;
+  ScopedProcess process;  // waitable: signalled once the process has ended
+  uint32_t processId = 0;
 };
 
 // Starts a program as CreateProcessA does with no inherited handles, creation

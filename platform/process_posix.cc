@@ -329,7 +329,7 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
   }
   process->pid = pid;
   process->pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  info->process = posix::ToHandle<Process>(&process->base);
+  info->process.reset(posix::ToHandle<Process>(&process->base));
   info->processId = static_cast<uint32_t>(pid);
   return true;
 }

@@ -161,7 +161,7 @@ bool StartProcess(const char* application, char* commandLine, const char* enviro
     return false;
   }
   ::CloseHandle(created.hThread);
-  info->process = win::FromSystem<Process>(created.hProcess);
+  info->process.reset(win::FromSystem<Process>(created.hProcess));
   info->processId = created.dwProcessId;
   return true;
 }

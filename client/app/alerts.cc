@@ -1,5 +1,7 @@
 #include "client/app/alerts.h"
 
+#include <utility>
+
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
 #include "client/base/result_codes.h"
@@ -18,38 +20,35 @@ void ClearIcon(AlertRecord* record) {
   record->iconBytes = nullptr;
 }
 
-void ShowTakenAlert(AlertRecord* record) {
-  // Without a socket the alert never waits again: it is shown or dropped.
-  if (ShowAlert(kNoSocket, record) != 0) FreeAlertRecord(record);
-}
-
 void ShowOldestWaiting() {
   AlertWaitQueue& queue = Alerts().waitQueue;
   plat::LockGuard lock(queue.lock);
-  AlertRecord* record = TakeFirstWaiting(queue);
+  OwnedAlertRecord record = TakeFirstWaiting(queue);
   lock.Unlock();
-  if (record != nullptr) ShowTakenAlert(record);
+  // Without a socket the alert never waits again: it is shown or dropped.
+  if (record) ShowAlert(kNoSocket, std::move(record));
 }
 
-void ParkAlert(AlertRecord* record) {
+void ParkAlert(OwnedAlertRecord record) {
   AlertWaitQueue& queue = Alerts().waitQueue;
   plat::LockGuard lock(queue.lock);
   if (queue.count == kAlertWaitSlots) {
     lock.Unlock();
     ShowOldestWaiting();
     plat::LockGuard again(queue.lock);
-    queue.slots[queue.count++] = record;
+    queue.slots[queue.count++] = std::move(record);
     return;
   }
-  queue.slots[queue.count++] = record;
+  queue.slots[queue.count++] = std::move(record);
 }
 
 }  // namespace
 
-void ResetAlertsState() {
+void ResetAlertsStateForTesting() {
   AlertWaitQueue& queue = Alerts().waitQueue;
-  while (AlertRecord* record = TakeFirstWaiting(queue))
-    FreeAlertRecord(record);
+  // Each record taken is released as it is dropped.
+  while (TakeFirstWaiting(queue)) {
+  }
   ClearIconCache(Alerts().iconCache);
 }
 
@@ -86,15 +85,15 @@ int ResolveIcon(plat::net::Socket socket, AlertRecord* record) {
   return 0;
 }
 
-int ShowAlert(plat::net::Socket socket, AlertRecord* record) {
+int ShowAlert(plat::net::Socket socket, OwnedAlertRecord record) {
   const AlertUi& ui = GetAlertUi();
   if (ui.uiHandle == 0 || ui.plShow == nullptr) return 1;
-  int resolved = ResolveIcon(socket, record);
+  int resolved = ResolveIcon(socket, record.get());
   if (resolved == 0) {
-    ParkAlert(record);
+    ParkAlert(std::move(record));
     return 0;
   }
-  ui.plShow(record->alertId, record);
+  ui.plShow(record->alertId, record.get());
   return resolved;
 }
 
@@ -102,43 +101,33 @@ void FlushWaitingAlerts() {
   ShowOldestWaiting();
   AlertWaitQueue& queue = Alerts().waitQueue;
   plat::LockGuard lock(queue.lock);
-  while (AlertRecord* record = TakeFirstWaiting(queue))
-    ShowTakenAlert(record);
+  while (OwnedAlertRecord record = TakeFirstWaiting(queue))
+    ShowAlert(kNoSocket, std::move(record));
 }
 
 int RecvAlert(plat::net::Socket socket, char* lineBuffer, int size, int count, int argument,
               int afterHeader) {
-  AlertRecord* record = NewAlertRecord();
-  if (record == nullptr) return kErrAlertNoMemory;
-  BlockBuffer* block = nullptr;
+  OwnedAlertRecord record = NewAlertRecord();
+  if (!record) return kErrAlertNoMemory;
+  OwnedBlockBuffer block;
   int read = RecvBlock(socket, lineBuffer, count, afterHeader, &block);
-  if (read < 0) {
-    FreeAlertRecord(record);
-    return read;
-  }
-  record->blockBuffer = block;
-  if (State().stopRequested) {
-    FreeAlertRecord(record);
-    return 0;
-  }
-  ParseAlertBlock(record);
+  if (read < 0) return read;
+  // The record releases its block; the block lives as long as the record.
+  const BlockBuffer& held = *block;
+  record->blockBuffer = block.release();
+  if (State().stopRequested) return 0;
+  ParseAlertBlock(record.get());
 
-  bool parked = false;
-  switch (MatchKeyword(lineBuffer + argument)) {
-    case kKeywordShow:
-      parked = ShowAlert(socket, record) == 0;
-      break;
-    case kKeywordRetract: {
-      const AlertUi& ui = GetAlertUi();
-      if (ui.uiHandle != 0 && ui.plRetract != nullptr) ui.plRetract(record->alertId);
-      break;
-    }
-    default:
-      FreeAlertRecord(record);
-      return kErrAlertArgument;
+  int keyword = MatchKeyword(lineBuffer + argument);
+  if (keyword != kKeywordShow && keyword != kKeywordRetract) return kErrAlertArgument;
+  // Before the record may go to the queue, or be released once shown.
+  int result = ReturnLeftover(held, lineBuffer, size);
+  if (keyword == kKeywordShow) {
+    ShowAlert(socket, std::move(record));
+  } else {
+    const AlertUi& ui = GetAlertUi();
+    if (ui.uiHandle != 0 && ui.plRetract != nullptr) ui.plRetract(record->alertId);
   }
-  int result = ReturnLeftover(*block, lineBuffer, size);
-  if (!parked) FreeAlertRecord(record);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "client/base/alert_record_owner.h"
 #include "client/base/result_codes.h"
 #include "modules/alert_ui_interface.h"
 #include "platform/net.h"
@@ -15,14 +16,14 @@ namespace pelorin {
 inline constexpr plat::net::Socket kNoSocket = plat::net::kInvalidSocket;
 
 // Releases every icon and waiting record and restarts the counter; for tests.
-void ResetAlertsState();
+void ResetAlertsStateForTesting();
 
 // 1 show now (with or without icon), 0 wait for an outstanding request, or the
 // failure of a new request (-1 without memory, or SendGetIcon's code).
 int ResolveIcon(plat::net::Socket socket, AlertRecord* record);
-// 0 when the record was parked (the queue owns it), otherwise not 0 and the caller
-// still owns it (shown, or dropped because the alert UI is not ready).
-int ShowAlert(plat::net::Socket socket, AlertRecord* record);
+// 0 when the record was parked (the queue owns it), otherwise not 0 and the record
+// is released (shown, or dropped because the alert UI is not ready).
+int ShowAlert(plat::net::Socket socket, OwnedAlertRecord record);
 // Shows every waiting alert, oldest first; the queue is empty afterwards.
 void FlushWaitingAlerts();
 

@@ -4,6 +4,7 @@
 #include "client/app/commands.h"
 #include "client/app/connection.h"
 #include "client/app/printer_reports.h"
+#include "client/app/receive_ahead.h"
 #include "client/app/shutdown_watcher.h"
 #include "client/app/wait_set.h"
 #include "client/base/allocation.h"
@@ -24,18 +25,19 @@ void ResetClientForTesting() {
   StopPrinterPoll();
   StopQueueWatcher();
   ReleaseShutdownWatcherHandles();
-  ResetWaitSet();
+  ResetWaitSetForTesting();
   ClearPendingQueueChange();
   ResetConnectionState();
-  ResetAlertsState();
-  ResetAlertUi();
+  ForgetReceivedAhead();
+  ResetAlertsStateForTesting();
+  ResetAlertUiForTesting();
   UiSettings() = AlertUiSettings{};
-  ReleaseKeptSysTrayTexts();
-  ResetInventoryState();
-  ResetClientState();
+  ReleaseKeptSysTrayTextsForTesting();
+  ResetInventoryStateForTesting();
+  ResetClientStateForTesting();
   InstallSystemProtocolOps();
-  ResetMessageTimer();
-  ResetAllocationFailures();
+  ResetMessageTimerForTesting();
+  ResetAllocationFailuresForTesting();
   ResetSystemCallsForTesting();
 }
 

@@ -19,6 +19,7 @@
 //   app       WaitSet              wait_set.h         the event loop's ten slots
 //             ConnectionState      connection.h       instance event, reply name, retries
 //             QueueReportState     printer_reports.h  the pending queue change
+//             ReceivedAhead        receive_ahead.h    the bytes received ahead of the protocol
 //             kept tray texts      commands.h         texts the module may still use
 //             shutdown watcher     shutdown_watcher.h its events and thread; global because
 //                                                     its window procedure has no context

@@ -121,20 +121,15 @@ void ClearPendingQueueChange() {
 int ReportPrinters(plat::net::Socket socket, bool watchNew) {
   if (EnsureEvent(kSlotPrinterListEvent) == nullptr) return kErrNoPrinterListEvent;
   if (socket == plat::net::kInvalidSocket) return EnsurePollThread(nullptr) ? 0 : kErrNoPollThread;
-  PrinterList* list = nullptr;
-  BuildPrinterList(&list);
+  OwnedPrinterList list = BuildPrinterList();
   // The poll need not list the printers again as it starts.
-  if (!EnsurePollThread(list)) {
-    FreePrinterList(list);
-    return kErrNoPollThread;
-  }
+  if (!EnsurePollThread(list.get())) return kErrNoPollThread;
   uint32_t sent = 0;
   Outbox out(socket);
-  int result = AddDevices(out, list, &sent);
+  int result = AddDevices(out, list.get(), &sent);
   if (result == 0) result = SendEnumEnd(out, sent);
   if (result == 0) result = out.Flush();
-  if (result == 0 && watchNew) result = WatchNewPrinters(socket, list);
-  FreePrinterList(list);
+  if (result == 0 && watchNew) result = WatchNewPrinters(socket, list.get());
   return result;
 }
 
@@ -151,10 +146,8 @@ int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
     if (waitSet.threads[kSlotQueueWatcherThread] == nullptr) return kErrNoQueueWatcher;
   }
   if (!connected) return 0;
-  PrinterList* list = nullptr;
-  BuildPrinterList(&list);
-  int result = list != nullptr ? ReportList(socket, *list) : 0;
-  FreePrinterList(list);
+  int result = 0;
+  if (OwnedPrinterList list = BuildPrinterList()) result = ReportList(socket, *list);
   // The pass and the one over the devices before it freed what they built.
   plat::ReleaseFreedMemory();
   return result;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "client/base/system_calls.h"
+
 namespace pelorin {
 namespace {
 
@@ -26,12 +28,12 @@ int TakeHeld(char* buffer, int length) {
 }  // namespace
 
 int RecvAhead(plat::net::Socket socket, char* buffer, int length) {
-  if (length <= 0) return plat::net::RecvNoWait(socket, buffer, length);
+  if (length <= 0) return Sys().recvNoWait(socket, buffer, length);
   if (HasReceivedAhead(socket)) return TakeHeld(buffer, length);
   ForgetReceivedAhead();
   // A large receive needs no copy through the buffer.
-  if (length >= kAheadSize) return plat::net::RecvNoWait(socket, buffer, length);
-  int received = plat::net::RecvNoWait(socket, ahead.bytes, kAheadSize);
+  if (length >= kAheadSize) return Sys().recvNoWait(socket, buffer, length);
+  int received = Sys().recvNoWait(socket, ahead.bytes, kAheadSize);
   if (received <= 0) return received;
   ahead.socket = socket;
   ahead.end = received;

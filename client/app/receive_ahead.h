@@ -8,7 +8,7 @@
 
 namespace pelorin {
 
-// As plat::net::RecvNoWait.
+// As plat::net::RecvNoWait, which it calls through the system calls' table.
 int RecvAhead(plat::net::Socket socket, char* buffer, int length);
 // Bytes of the socket are held here: a wait for the socket to be readable would
 // not see them.

@@ -22,7 +22,7 @@ plat::Waitable SlotHandle(unsigned slot) {
   return waitSet.threads[slot];
 }
 
-void ResetWaitSet() {
+void ResetWaitSetForTesting() {
   for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
     waitSet.events[slot].reset();
     waitSet.threads[slot] = nullptr;

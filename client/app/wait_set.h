@@ -44,7 +44,7 @@ plat::Waitable SlotHandle(unsigned slot);
 
 // Tests: closes the events still held, forgets the borrowed threads (stop their
 // owners first) and empties every slot.
-void ResetWaitSet();
+void ResetWaitSetForTesting();
 
 // The slot's event, creating an unnamed auto-reset event, not set, when the
 // slot is empty; null when the slot number is out of range or creation fails.

@@ -25,13 +25,13 @@ bool AllocationAllowed() {
   return false;
 }
 
-void FailAllocations(int skip, int count) {
+void FailAllocationsForTesting(int skip, int count) {
   seam.skip = skip;
   seam.failures = count;
 }
 
-void ResetAllocationFailures() {
-  FailAllocations(0, 0);
+void ResetAllocationFailuresForTesting() {
+  FailAllocationsForTesting(0, 0);
 }
 
 }  // namespace pelorin

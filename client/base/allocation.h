@@ -16,9 +16,9 @@ namespace pelorin {
 bool AllocationAllowed();
 
 // After `skip` more allocations that succeed, the next `count` fail.
-void FailAllocations(int skip, int count);
+void FailAllocationsForTesting(int skip, int count);
 // No allocation fails; for tests.
-void ResetAllocationFailures();
+void ResetAllocationFailuresForTesting();
 
 template <class T>
 T* NewArray(size_t count) {

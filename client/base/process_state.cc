@@ -9,7 +9,7 @@ ClientState& State() {
   return clientState;
 }
 
-void ResetClientState() {
+void ResetClientStateForTesting() {
   clientState = ClientState{};
 }
 

@@ -16,6 +16,6 @@ struct ClientState {
 
 ClientState& State();
 // Back to the start values, for tests.
-void ResetClientState();
+void ResetClientStateForTesting();
 
 }  // namespace pelorin

@@ -18,6 +18,7 @@ constexpr SystemCalls kPlatformCalls = {
     .shutdown = &plat::net::Shutdown,
     .waitReadable = &plat::net::WaitReadable,
     .recv = &plat::net::Recv,
+    .recvNoWait = &plat::net::RecvNoWait,
     .startProcess = &plat::StartProcess,
 };
 

@@ -1,6 +1,7 @@
-// The system calls of the connection driver: its socket calls, the events and
-// threads it creates (its own and the watchers'), the event loop's wait, and the
-// program start that APPNAMENPARAMS asks for. They go through one table so that
+// The system calls of the connection driver: its socket calls (the protocol's
+// receives among them), the events and threads it creates (its own and the
+// watchers'), the event loop's wait, and the program start that APPNAMENPARAMS
+// asks for. They go through one table so that
 // tests can put failing or recording calls in their place at run time; the
 // program always runs with the system layer's own.
 //
@@ -35,6 +36,8 @@ struct SystemCalls {
   int (*shutdown)(plat::net::Socket socket, int how);
   int (*waitReadable)(plat::net::Socket socket, uint32_t timeoutMs);
   int (*recv)(plat::net::Socket socket, char* buffer, int length);
+  // The receive-ahead buffer's.
+  int (*recvNoWait)(plat::net::Socket socket, char* buffer, int length);
 
   bool (*startProcess)(const char* application, char* commandLine, const char* environment,
                        plat::ProcessInfo* info);

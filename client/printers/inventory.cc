@@ -99,7 +99,7 @@ InventoryState& Inventory() {
   return inventory;
 }
 
-void ResetInventoryState() {
+void ResetInventoryStateForTesting() {
   inventory.platform.store(0);
 }
 
@@ -176,15 +176,6 @@ OwnedPrinterList BuildPrinterList() {
     ++built->count;
   }
   return built;
-}
-
-uint32_t BuildPrinterList(PrinterList** list) {
-  *list = BuildPrinterList().release();
-  return *list != nullptr ? (*list)->count : 0;
-}
-
-void FreePrinterList(PrinterList* list) {
-  delete list;
 }
 
 }  // namespace pelorin

@@ -40,7 +40,7 @@ struct InventoryState {
 
 InventoryState& Inventory();
 // Tests: forgets the platform answer.
-void ResetInventoryState();
+void ResetInventoryStateForTesting();
 
 // The NT family; asked once, then the stored answer.
 bool IsNtPlatform();
@@ -53,10 +53,6 @@ using OwnedPrinterList = std::unique_ptr<PrinterList>;
 
 // A new list of the printers the spooler lists now; null, or empty, on failure.
 OwnedPrinterList BuildPrinterList();
-// The same in *list, with its count; the caller releases the list with
-// FreePrinterList.
-uint32_t BuildPrinterList(PrinterList** list);
-void FreePrinterList(PrinterList* list);
 
 // Classifies the port through the port information component. False when the
 // printer is to be left out.

@@ -99,18 +99,18 @@ void StoreAlertKey(AlertRecord* record, int keyword, const char* value) {
   }
 }
 
-}  // namespace
-
-AlertRecord* NewAlertRecord() {
-  return NewObject<AlertRecord>();
-}
-
 void FreeAlertRecord(AlertRecord* record) {
-  if (record == nullptr) return;
   for (const AlertTextKey& key : kAlertTextKeys)
     FreeRecordText(record->*key.field);
-  FreeBlockBuffer(static_cast<BlockBuffer*>(record->blockBuffer));
+  // The record holds its block since RecvAlert gave it up.
+  OwnedBlockBuffer block(static_cast<BlockBuffer*>(record->blockBuffer));
   delete record;
+}
+
+}  // namespace
+
+OwnedAlertRecord NewAlertRecord() {
+  return OwnedAlertRecord(NewObject<AlertRecord>(), AlertRecordRelease{&FreeAlertRecord});
 }
 
 void ParseAlertBlock(AlertRecord* record) {

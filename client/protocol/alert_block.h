@@ -1,14 +1,14 @@
 // The alert records built from the key lines of an ALERT block.
 #pragma once
 
+#include "client/base/alert_record_owner.h"
 #include "modules/alert_ui_interface.h"
 
 namespace pelorin {
 
-// A zero-filled record; null without memory.
-AlertRecord* NewAlertRecord();
-// Releases the record's texts, its BlockBuffer and the record; never the icon bytes.
-void FreeAlertRecord(AlertRecord* record);
+// A zero-filled record; null without memory. Its owner releases the record's
+// texts, its BlockBuffer and the record; never the icon bytes.
+OwnedAlertRecord NewAlertRecord();
 // Fills the record from the key lines of its BlockBuffer.
 void ParseAlertBlock(AlertRecord* record);
 

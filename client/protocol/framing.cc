@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
@@ -87,7 +88,7 @@ void StartMessageTimer() {
   timer.running = true;
 }
 
-void ResetMessageTimer() {
+void ResetMessageTimerForTesting() {
   timer = MessageTimer{};
 }
 
@@ -109,23 +110,19 @@ int RecvLine(plat::net::Socket socket, char* buffer, int size, int* count, int* 
   return ReceiveLine(socket, buffer, size, count, next, &cutAt, &scanFrom);
 }
 
-BlockBuffer* NewBlockBuffer() {
-  BlockBuffer* block = NewObject<BlockBuffer>();
-  if (block == nullptr) return nullptr;
+void BlockBufferDeleter::operator()(BlockBuffer* block) const {
+  std::free(block->data);
+  delete block;
+}
+
+OwnedBlockBuffer NewBlockBuffer() {
+  OwnedBlockBuffer block(NewObject<BlockBuffer>());
+  if (!block) return nullptr;
   block->data = ResizeBytes(nullptr, kBlockStep);
-  if (block->data == nullptr) {
-    delete block;
-    return nullptr;
-  }
+  if (block->data == nullptr) return nullptr;
   block->size = kBlockStep;
   block->capacity = kBlockStep;
   return block;
-}
-
-void FreeBlockBuffer(BlockBuffer* block) {
-  if (block == nullptr) return;
-  std::free(block->data);
-  delete block;
 }
 
 int LargestBlockSize(uint32_t maxBlock) {
@@ -155,10 +152,11 @@ int GrowBlockBuffer(BlockBuffer* block, uint32_t maxBlock) {
 }
 
 int RecvBlock(plat::net::Socket socket, const char* lineBuffer, int count, int afterHeader,
-              BlockBuffer** block) {
-  *block = nullptr;
-  BlockBuffer* b = NewBlockBuffer();
-  if (b == nullptr) return kErrBlockNoMemory;
+              OwnedBlockBuffer* block) {
+  block->reset();
+  OwnedBlockBuffer owned = NewBlockBuffer();
+  if (!owned) return kErrBlockNoMemory;
+  BlockBuffer* b = owned.get();
   int rest = count - afterHeader;
   if (rest > b->size) rest = b->size;  // a line buffer never holds more than 4000
   if (rest > 0) {
@@ -183,7 +181,7 @@ int RecvBlock(plat::net::Socket socket, const char* lineBuffer, int count, int a
       // The empty line, wherever it lies, ends the block.
       if (cutAt == 0) {
         b->end = b->next;
-        *block = b;
+        *block = std::move(owned);
         return 0;
       }
       continue;
@@ -203,10 +201,7 @@ int RecvBlock(plat::net::Socket socket, const char* lineBuffer, int count, int a
       // The server closed the connection inside the block.
       code = kErrBlockIncomplete;
     }
-    if (code != 0) {
-      FreeBlockBuffer(b);
-      return code;
-    }
+    if (code != 0) return code;
   }
 }
 

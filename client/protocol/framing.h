@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "client/protocol/keywords.h"
 #include "client/base/result_codes.h"
@@ -32,7 +33,7 @@ int RecvLine(plat::net::Socket socket, char* buffer, int size, int* count, int* 
 // message cannot hold the client. The dispatcher starts it as each message begins.
 void StartMessageTimer();
 // No message is timed; for tests.
-void ResetMessageTimer();
+void ResetMessageTimerForTesting();
 // Waits through the event loop, which serves the client's other events meanwhile,
 // until more of the message can be received: above 0 it may, 0 the connection
 // closed or the client is stopping, -1 the message's time ran out, or another
@@ -50,9 +51,14 @@ struct BlockBuffer {
   char* data = nullptr;
 };
 
+// Releases the data area and the buffer.
+struct BlockBufferDeleter {
+  void operator()(BlockBuffer* block) const;
+};
+using OwnedBlockBuffer = std::unique_ptr<BlockBuffer, BlockBufferDeleter>;
+
 // A 4000-byte data area; null without memory.
-BlockBuffer* NewBlockBuffer();
-void FreeBlockBuffer(BlockBuffer* block);
+OwnedBlockBuffer NewBlockBuffer();
 // The size the data area grows to at most: the smallest multiple of 4000 not
 // below maxBlock, and at least 4000.
 int LargestBlockSize(uint32_t maxBlock);
@@ -63,9 +69,9 @@ int GrowBlockBuffer(BlockBuffer* block, uint32_t maxBlock);
 
 // Reads the block that follows the header line: the bytes of the line buffer from
 // afterHeader to count, then what the socket brings. 0 with *block set, or one of
-// the codes -150 to -153.
+// the codes -150 to -153 with *block empty.
 int RecvBlock(plat::net::Socket socket, const char* lineBuffer, int count, int afterHeader,
-              BlockBuffer** block);
+              OwnedBlockBuffer* block);
 
 // Moves the bytes held after the block to the start of the line buffer: their
 // number, or kErrLeftoverTooBig when they do not fit.

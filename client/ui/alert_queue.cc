@@ -1,5 +1,7 @@
 #include "client/ui/alert_queue.h"
 
+#include <utility>
+
 namespace pelorin {
 namespace {
 
@@ -45,12 +47,12 @@ AlertsState& Alerts() {
   return alertsState;
 }
 
-AlertRecord* TakeFirstWaiting(AlertWaitQueue& queue) {
+OwnedAlertRecord TakeFirstWaiting(AlertWaitQueue& queue) {
   if (queue.count == 0) return nullptr;
-  AlertRecord* record = queue.slots[0];
+  OwnedAlertRecord record = std::move(queue.slots[0]);
   for (int i = 1; i < queue.count; ++i)
-    queue.slots[i - 1] = queue.slots[i];
-  queue.slots[--queue.count] = nullptr;
+    queue.slots[i - 1] = std::move(queue.slots[i]);
+  --queue.count;
   return record;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "client/base/alert_record_owner.h"
 #include "client/base/text_conversion.h"
 #include "modules/alert_ui_interface.h"
 #include "platform/thread.h"
@@ -41,9 +42,9 @@ struct IconCache {
   }
 };
 
-// Alerts waiting for their icon, oldest first, without gaps.
+// Alerts waiting for their icon, oldest first, without gaps; the queue owns them.
 struct AlertWaitQueue {
-  AlertRecord* slots[kAlertWaitSlots] = {};
+  OwnedAlertRecord slots[kAlertWaitSlots];
   int count = 0;
   plat::Lock lock;
 };
@@ -56,7 +57,7 @@ struct AlertsState {
 AlertsState& Alerts();
 
 // Under the lock the caller holds: the oldest waiting record, or null.
-AlertRecord* TakeFirstWaiting(AlertWaitQueue& queue);
+OwnedAlertRecord TakeFirstWaiting(AlertWaitQueue& queue);
 
 // The entry for the driver name, or null; keeps often-found drivers near the front.
 IconEntry* LookupIcon(const char16_t* driverName);

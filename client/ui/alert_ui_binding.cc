@@ -10,7 +10,7 @@ AlertUi& GetAlertUi() {
   return alertUi;
 }
 
-void ResetAlertUi() {
+void ResetAlertUiForTesting() {
   alertUi = AlertUi{};
 }
 

@@ -27,6 +27,6 @@ struct AlertUi {
 
 AlertUi& GetAlertUi();
 // No module, no entry points, uiHandle 0; for tests.
-void ResetAlertUi();
+void ResetAlertUiForTesting();
 
 }  // namespace pelorin

@@ -67,18 +67,18 @@ class AlertRecordTest : public ClientTest {
     char line[kLineBufferSize];
     std::memcpy(line, text.data(), text.size());
     int count = static_cast<int>(text.size());
-    BlockBuffer* block = nullptr;
+    OwnedBlockBuffer block;
     EXPECT_EQ(RecvBlock(kTestSocket, line, count, FindLineEnd(line, count), &block), 0);
     record_ = NewAlertRecord();
-    record_->blockBuffer = block;
-    ParseAlertBlock(record_);
-    return record_;
+    record_->blockBuffer = block.release();
+    ParseAlertBlock(record_.get());
+    return record_.get();
   }
   void TearDown() override {
-    FreeAlertRecord(record_);
+    record_.reset();
     ClientTest::TearDown();
   }
-  AlertRecord* record_ = nullptr;
+  OwnedAlertRecord record_;
 };
 
 TEST_F(AlertTest, OnlyAnIdLine) {
@@ -150,7 +150,7 @@ TEST_F(AlertTest, ArgumentsLeftoverAndNoMemory) {
   EXPECT_EQ(Receive("FOO", "Id=1\r\n"), kErrAlertArgument);
   EXPECT_EQ(Receive("SHOW", "Id=2\r\n", "QUIT\r\n"), 6);
   EXPECT_EQ(std::string(line_, 6), "QUIT\r\n");
-  FailAllocations(0, 1);
+  FailAllocationsForTesting(0, 1);
   EXPECT_EQ(Receive("SHOW", "Id=3\r\n"), kErrAlertNoMemory);
   EXPECT_EQ(ShownIds(), std::vector<int32_t>{2});
 }
@@ -281,7 +281,7 @@ TEST_F(AlertTest, FailedIconRequestDoesNotHoldTheAlert) {
   CurrentScript().sendResult = 0;
   AlertRecord record{};
   record.driverName = reinterpret_cast<const pl_char16*>(u"B");
-  FailAllocations(0, 1);
+  FailAllocationsForTesting(0, 1);
   EXPECT_EQ(ResolveIcon(kTestSocket, &record), -1);
   EXPECT_EQ(LookupIcon(u"B"), nullptr);
 }

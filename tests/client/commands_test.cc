@@ -425,9 +425,9 @@ TEST_F(CommandsTest, BinaryWithoutMemory) {
     Dispatch({Data(kAlertForA)});
     IconEntry* waiting = LookupIcon(u"A");
     ASSERT_NE(waiting, nullptr);
-    FailAllocations(c.skip, 1);
+    FailAllocationsForTesting(c.skip, 1);
     int result = Call(&RecvBinary, c.text);
-    ResetAllocationFailures();
+    ResetAllocationFailuresForTesting();
     EXPECT_EQ(result, c.result) << c.text;
     if (result > 0) {
       EXPECT_EQ(Rest(result), "X\r\n");

@@ -238,14 +238,13 @@ class RecvBlockTest : public ClientTest {
   }
 
   void TearDown() override {
-    FreeBlockBuffer(block_);
-    block_ = nullptr;
+    block_.reset();
     ClientTest::TearDown();
   }
 
   char line_[kLineBufferSize];
   int count_ = 0;
-  BlockBuffer* block_ = nullptr;
+  OwnedBlockBuffer block_;
 };
 
 std::string KeyLines(int lines, int lineLength) {
@@ -287,9 +286,9 @@ TEST_F(RecvBlockTest, GrowsStepByStepToTheLargestSize) {
 TEST_F(RecvBlockTest, GrowingCopiesTheBlockAsOftenAsDoublingNeeds) {
   // The record and its first 4000 bytes, then 8000, 16000, ... 128000 and 132000:
   // eight allocations. Growing by a copy at every 4000-byte step would take 34.
-  FailAllocations(8, 1);
+  FailAllocationsForTesting(8, 1);
   ASSERT_EQ(Read("SYSTRAY_TEXT\r\n", {Data(KeyLines(131, 1000) + "\r\n")}), 0);
-  ResetAllocationFailures();
+  ResetAllocationFailuresForTesting();
   EXPECT_EQ(block_->size, 132000);
   EXPECT_EQ(Keys().size(), 131u);
 }
@@ -347,7 +346,7 @@ TEST_F(RecvBlockTest, Failures) {
   };
   for (Case& c : cases) {
     SetUp();
-    FailAllocations(c.failSkip, c.failCount);
+    FailAllocationsForTesting(c.failSkip, c.failCount);
     State().stopRequested = c.stop;
     EXPECT_EQ(Read("ALERT SHOW\r\n", c.steps), c.code) << c.name;
     EXPECT_EQ(block_, nullptr) << c.name;

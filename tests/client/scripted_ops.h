@@ -67,6 +67,6 @@ class ClientTest : public ::testing::Test {
 };
 
 // A complete block read from header + body held in a line buffer; null on failure.
-BlockBuffer* BlockFromText(const std::string& body);
+OwnedBlockBuffer BlockFromText(const std::string& body);
 
 }  // namespace pelorin::testing

@@ -156,13 +156,13 @@ void ClientTest::TearDown() {
   ResetEverything();
 }
 
-BlockBuffer* BlockFromText(const std::string& body) {
+OwnedBlockBuffer BlockFromText(const std::string& body) {
   std::string text = "SYSTRAY_TEXT\r\n" + body;
   char line[kLineBufferSize];
   std::memcpy(line, text.data(), text.size());
   int count = static_cast<int>(text.size());
   int afterHeader = FindLineEnd(line, count);
-  BlockBuffer* block = nullptr;
+  OwnedBlockBuffer block;
   if (RecvBlock(kTestSocket, line, count, afterHeader, &block) != 0) return nullptr;
   return block;
 }

@@ -15,11 +15,10 @@ using testing::TextOf;
 class SysTrayTextTest : public ClientTest {
  protected:
   SysTrayTextRecord Build(const std::string& keyLines) {
-    BlockBuffer* block = testing::BlockFromText(keyLines + "\r\n");
+    OwnedBlockBuffer block = testing::BlockFromText(keyLines + "\r\n");
     EXPECT_NE(block, nullptr);
     SysTrayTextRecord record;
     if (block != nullptr) BuildSysTrayText(*block, &kept_, &record);
-    FreeBlockBuffer(block);
     return record;
   }
   KeptTrayTexts kept_;

@@ -117,10 +117,10 @@ TEST(TextConversionTest, PairRoundTrips) {
 TEST(TextConversionTest, NullInputAndNoMemoryGiveNull) {
   EXPECT_FALSE(Utf16ToUtf8(nullptr));
   EXPECT_FALSE(Utf8ToUtf16(nullptr));
-  FailAllocations(0, 2);
+  FailAllocationsForTesting(0, 2);
   EXPECT_FALSE(Utf16ToUtf8(u"abc"));
   EXPECT_FALSE(Utf8ToUtf16("abc"));
-  ResetAllocationFailures();
+  ResetAllocationFailuresForTesting();
   EXPECT_TRUE(Utf8ToUtf16("abc"));
 }
 

@@ -1,10 +1,14 @@
-// The receive side: bytes from the server through the framing, the dispatcher
-// and every handler (alerts with their icons, tray texts, BINARY sequences),
-// over a scripted socket and an alert UI that reads every record it is given.
+// The receive side: bytes from the server through the receive-ahead buffer, the
+// framing, the dispatcher and every handler (alerts with their icons, tray texts,
+// BINARY sequences), over a scripted socket and an alert UI that reads every
+// record it is given. The protocol's receive and its error are the program's own;
+// the socket's receive under them is scripted.
 //
 // The first five bytes choose how the rest arrives:
-//   0  the most bytes one receive gives (0: as many as there is room for)
-//   1  bits 0-3: every n-th receive first reports that it would block (0: never);
+//   0  the most bytes one receive of the socket gives (0: as many as there is
+//      room for)
+//   1  bits 0-3: every n-th receive of the socket first reports that it would
+//      block (0: never);
 //      bits 4-5: the wait that follows finds data (0), the connection closed (1),
 //      its time run out (2) or fails (3); bit 6: GET ICON's send fails; bit 7:
 //      the stream ends with a reset, not a close
@@ -16,6 +20,7 @@
 
 #include "client/app/client_state.h"
 #include "client/app/commands.h"
+#include "client/app/protocol_ops_system.h"
 #include "client/base/allocation.h"
 #include "client/base/process_state.h"
 #include "client/base/result_codes.h"
@@ -23,6 +28,7 @@
 #include "client/protocol/framing.h"
 #include "client/protocol/protocol_ops.h"
 #include "client/ui/alert_ui_binding.h"
+#include "platform/handle.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace pelorin::fuzz {
@@ -44,25 +50,29 @@ struct Stream {
   uint64_t now = 1000;
   unsigned receives = 0;
   bool blocked = false;  // the last receive would have blocked: data follows
-  int lastError = 0;
 };
 Stream stream;
 // Sums of what was read, so that the reads are not left out.
 volatile size_t seen = 0;
 
+// A failed receive of the socket, with the error plat::net::LastError gives.
+int FailReceive(int wsaCode) {
+  plat::SetLastError(static_cast<uint32_t>(wsaCode));
+  return plat::net::kSocketError;
+}
+
+// The socket's receive that never waits, under the receive-ahead buffer.
 int Receive(plat::net::Socket socket, char* buffer, int length) {
   FUZZ_CHECK(socket == kSocket && buffer != nullptr && length > 0);
   ++stream.receives;
   if (!stream.blocked && stream.blockEvery != 0 && stream.receives % stream.blockEvery == 0) {
     stream.blocked = true;
-    stream.lastError = plat::net::kWsaEWouldBlock;
-    return plat::net::kSocketError;
+    return FailReceive(plat::net::kWsaEWouldBlock);
   }
   stream.blocked = false;
   if (stream.left == 0) {
     if (!stream.endsWithReset) return 0;
-    stream.lastError = plat::net::kWsaEConnReset;
-    return plat::net::kSocketError;
+    return FailReceive(plat::net::kWsaEConnReset);
   }
   size_t n = stream.left < static_cast<size_t>(length) ? stream.left : static_cast<size_t>(length);
   if (stream.piece != 0 && n > stream.piece) n = stream.piece;
@@ -73,10 +83,6 @@ int Receive(plat::net::Socket socket, char* buffer, int length) {
   stream.bytes += n;
   stream.left -= n;
   return static_cast<int>(n);
-}
-
-int LastError() {
-  return stream.lastError;
 }
 
 int Wait(plat::net::Socket socket, uint32_t) {
@@ -183,10 +189,18 @@ void UseScriptedConnection(const uint8_t* data, size_t size) {
   stream.messageTimeout = data[4];
   stream.bytes = data + kControlBytes;
   stream.left = size - kControlBytes;
-  Ops() = ProtocolOps{&Receive,  &LastError,      &Wait,       &TickCount,
-                      &MaxBlock, &MessageTimeout, &SendGetIcon};
+  // The program's receive and error; the waits, the clock, the settings and the
+  // GET ICON request scripted.
+  InstallSystemProtocolOps();
+  ProtocolOps& ops = Ops();
+  ops.waitForEvents = &Wait;
+  ops.tickCount = &TickCount;
+  ops.maxBlock = &MaxBlock;
+  ops.messageTimeout = &MessageTimeout;
+  ops.sendGetIcon = &SendGetIcon;
 
   SystemCalls calls = PlatformSystemCalls();
+  calls.recvNoWait = &Receive;
   calls.startProcess = &StartNothing;
   SetSystemCallsForTesting(calls);
 
@@ -199,7 +213,7 @@ void UseScriptedConnection(const uint8_t* data, size_t size) {
   ui.plRetract = &Retract;
   ui.plChangeSysTrayIcon = &ChangeSysTrayIcon;
 
-  if (data[3] != 0) FailAllocations(data[3] - 1, 1);
+  if (data[3] != 0) FailAllocationsForTesting(data[3] - 1, 1);
 }
 
 bool IsResultCode(int code) {

@@ -34,8 +34,8 @@ class PathSearch : public ::testing::Test {
     std::string writable = line;
     plat::ProcessInfo info{};
     if (!plat::StartProcess(nullptr, writable.data(), nullptr, &info)) return false;
-    EXPECT_EQ(plat::WaitForSingleObject(info.process, 30000), plat::kWaitObject0);
-    plat::CloseHandle(info.process);
+    EXPECT_EQ(plat::WaitForSingleObject(info.process.get(), 30000), plat::kWaitObject0);
+    info.process.reset();
     return true;
   }
   std::string savedPath_, savedCwd_;
@@ -64,11 +64,11 @@ TEST(ProcessHandle, AChildWhoseHandleIsClosedEarlyIsReapedWhenItEnds) {
   std::string line = "registry_tool sleep 300";
   plat::ProcessInfo info{};
   ASSERT_TRUE(plat::StartProcess(tool.c_str(), line.data(), nullptr, &info));
-  EXPECT_EQ(plat::WaitForSingleObject(info.process, 0), plat::kWaitTimeout);
+  EXPECT_EQ(plat::WaitForSingleObject(info.process.get(), 0), plat::kWaitTimeout);
   uint32_t code = 0;
-  ASSERT_TRUE(plat::ProcessExitCode(info.process, &code));
+  ASSERT_TRUE(plat::ProcessExitCode(info.process.get(), &code));
   EXPECT_EQ(code, plat::kStillActive);
-  plat::CloseHandle(info.process);
+  info.process.reset();
   uint64_t start = plat::GetTickCount();
   while (!ProcessGone(info.processId) && plat::GetTickCount() - start < 10000)
     plat::Sleep(20);

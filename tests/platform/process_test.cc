@@ -96,11 +96,11 @@ TEST(Process, StartsTheProgramWithTheGivenEnvironmentAndArguments) {
   plat::ProcessInfo info{};
   ASSERT_TRUE(plat::StartProcess(program.c_str(), line.data(), block.data(), &info));
   EXPECT_NE(info.processId, 0u);
-  ASSERT_EQ(plat::WaitForSingleObject(info.process, 30000), plat::kWaitObject0);
+  ASSERT_EQ(plat::WaitForSingleObject(info.process.get(), 30000), plat::kWaitObject0);
   uint32_t code = 0;
-  ASSERT_TRUE(plat::ProcessExitCode(info.process, &code));
+  ASSERT_TRUE(plat::ProcessExitCode(info.process.get(), &code));
   EXPECT_EQ(code, 3u);
-  EXPECT_TRUE(plat::CloseHandle(info.process));
+  EXPECT_TRUE(plat::CloseHandle(info.process.release()));
 
   std::vector<std::string> lines = Lines(plat::testing::ReadWholeFile(record));
   char cwd[1024];

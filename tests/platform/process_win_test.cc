@@ -73,11 +73,11 @@ class WindowsPathSearch : public ::testing::Test {
     if (!plat::StartProcess(nullptr, writable.data(), nullptr, &info)) {
       return plat::GetLastError() == plat::kErrorFileNotFound ? kNotFound : kNotAProgram;
     }
-    EXPECT_EQ(plat::WaitForSingleObject(info.process, 30000), plat::kWaitObject0) << line;
+    EXPECT_EQ(plat::WaitForSingleObject(info.process.get(), 30000), plat::kWaitObject0) << line;
     uint32_t code = 0;
-    EXPECT_TRUE(plat::ProcessExitCode(info.process, &code));
+    EXPECT_TRUE(plat::ProcessExitCode(info.process.get(), &code));
     EXPECT_EQ(code, kPatcherExitCode) << line;
-    plat::CloseHandle(info.process);
+    info.process.reset();
     return kStarted;
   }
 

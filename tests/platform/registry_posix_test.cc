@@ -427,11 +427,11 @@ TEST_F(RegistryFileTest, TwoProcessesWritingAtOnceLoseNothing) {
     ASSERT_EQ(Write("SOFTWARE\\Quillet\\Shared", ("self_" + std::to_string(n)).c_str(), "s"), 0);
   }
   for (plat::ProcessInfo& w : writers) {
-    ASSERT_EQ(plat::WaitForSingleObject(w.process, 60000), plat::kWaitObject0);
+    ASSERT_EQ(plat::WaitForSingleObject(w.process.get(), 60000), plat::kWaitObject0);
     uint32_t code = 99;
-    ASSERT_TRUE(plat::ProcessExitCode(w.process, &code));
+    ASSERT_TRUE(plat::ProcessExitCode(w.process.get(), &code));
     EXPECT_EQ(code, 0u);
-    plat::CloseHandle(w.process);
+    w.process.reset();
   }
   for (const char* prefix : {"w0_", "w1_", "self_"}) {
     for (int n = 0; n < kEach; ++n) {

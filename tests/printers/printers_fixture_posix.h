@@ -28,7 +28,7 @@ class PrintersTest : public SettingsTest {
     events_ = std::make_unique<ScopedEnvVar>("PELORIN_EVENTS_DIR",
                                              (spool_.root() / "events").string().c_str());
     platform_ = std::make_unique<ScopedEnvVar>("PELORIN_PLATFORM", nullptr);
-    pelorin::ResetInventoryState();
+    pelorin::ResetInventoryStateForTesting();
   }
   void TearDown() override {
     pelorin::ResetClientForTesting();
@@ -40,7 +40,7 @@ class PrintersTest : public SettingsTest {
   void Use9x() {
     platform_.reset();
     platform_ = std::make_unique<ScopedEnvVar>("PELORIN_PLATFORM", "9x");
-    pelorin::ResetInventoryState();
+    pelorin::ResetInventoryStateForTesting();
   }
 
   // Writes NAME.printer (file names sort as the spooler's order).

@@ -149,9 +149,9 @@ TEST_F(QueueTest, RegistrationWithoutMemoryLeavesTheTableAsItWas) {
     }
     int failed = 0;
     for (int skip = 0; skip < 10; ++skip) {
-      pelorin::FailAllocations(skip, 1);
+      pelorin::FailAllocationsForTesting(skip, 1);
       int watched = watch(i);
-      pelorin::ResetAllocationFailures();
+      pelorin::ResetAllocationFailuresForTesting();
       if (watched == 1) break;
       ++failed;
       EXPECT_EQ(pelorin::QueueWatcher().table.count, static_cast<uint32_t>(i));
@@ -198,10 +198,10 @@ TEST_F(QueueTest, NamesThatCannotBeConvertedEndThePassAfterTheMessagesBefore) {
   WritePrinter("b", "B", "LPT1:");
   bool seen = false;
   for (int skip = 0; skip < 400 && !seen; ++skip) {
-    pelorin::FailAllocations(skip, 1);
+    pelorin::FailAllocationsForTesting(skip, 1);
     int result = -1;
     Messages sent = Pass(&result);
-    pelorin::ResetAllocationFailures();
+    pelorin::ResetAllocationFailuresForTesting();
     seen = result == 65 && sent == Messages{{"IDLE", "A"}};
   }
   EXPECT_TRUE(seen);

@@ -117,14 +117,14 @@ TEST(Senders, MissingNamesSendNothing) {
   // A name whose conversion finds no memory: the first, the second and the third.
   PrinterRecord printer = Printer(u"P", u"D", u"x", 0, 0, 0, 0);
   for (int skip = 0; skip < 3; ++skip) {
-    pelorin::FailAllocations(skip, 1);
+    pelorin::FailAllocationsForTesting(skip, 1);
     EXPECT_EQ(pelorin::SendQueue(pair.client(), QueueRecord{u"P", u"D", u"x", 0}), 65) << skip;
-    pelorin::FailAllocations(skip, 1);
+    pelorin::FailAllocationsForTesting(skip, 1);
     EXPECT_EQ(pelorin::SendEnumDevice(pair.client(), printer), 65) << skip;
   }
-  pelorin::FailAllocations(0, 1);
+  pelorin::FailAllocationsForTesting(0, 1);
   EXPECT_EQ(pelorin::SendGetIcon(pair.client(), u"D"), 1);
-  pelorin::ResetAllocationFailures();
+  pelorin::ResetAllocationFailuresForTesting();
   EXPECT_EQ(pair.Drain(), "");
 }
 

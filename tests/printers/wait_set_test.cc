@@ -9,7 +9,7 @@
 namespace {
 
 TEST(WaitSet, EnsureEventCreatesOnceAndKeepsIt) {
-  pelorin::ResetWaitSet();
+  pelorin::ResetWaitSetForTesting();
   plat::Event event = pelorin::EnsureEvent(pelorin::kSlotSocketEvent);
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(pelorin::EnsureEvent(pelorin::kSlotSocketEvent), event);
@@ -21,7 +21,7 @@ TEST(WaitSet, EnsureEventCreatesOnceAndKeepsIt) {
   EXPECT_EQ(plat::WaitForSingleObject(event, 0), plat::kWaitObject0);
   EXPECT_EQ(plat::WaitForSingleObject(event, 0), plat::kWaitTimeout);
   EXPECT_EQ(pelorin::EnsureEvent(pelorin::kWaitSlotCount), nullptr);
-  pelorin::ResetWaitSet();
+  pelorin::ResetWaitSetForTesting();
   for (unsigned slot = 0; slot < pelorin::kWaitSlotCount; ++slot)
     EXPECT_FALSE(pelorin::SlotHandle(slot)) << slot;
 }
@@ -32,14 +32,14 @@ uint32_t ReturnSeven(void*) {
 
 // A thread slot borrows: the reset forgets the thread, its owner still holds it.
 TEST(WaitSet, ThreadSlotsBorrowTheirThreads) {
-  pelorin::ResetWaitSet();
+  pelorin::ResetWaitSetForTesting();
   plat::ScopedThread thread(plat::StartThread(ReturnSeven, nullptr));
   ASSERT_TRUE(thread);
   pelorin::TheWaitSet().threads[pelorin::kSlotPollThread] = thread.get();
   EXPECT_EQ(pelorin::SlotHandle(pelorin::kSlotPollThread), plat::Waitable(thread.get()));
   ASSERT_EQ(plat::WaitForSingleObject(pelorin::SlotHandle(pelorin::kSlotPollThread), 5000),
             plat::kWaitObject0);
-  pelorin::ResetWaitSet();
+  pelorin::ResetWaitSetForTesting();
   EXPECT_FALSE(pelorin::SlotHandle(pelorin::kSlotPollThread));
   uint32_t code = 0;
   EXPECT_TRUE(plat::ThreadExitCode(thread.get(), &code));

@@ -131,9 +131,9 @@ TEST(WatchTable, AdditionWithoutMemoryLeavesTheTableAsItWas) {
     OwnedWatchEntry entry = Entry(names[grows].get());
     ASSERT_NE(entry, nullptr);
     WatchEntry* kept = entry.get();
-    pelorin::FailAllocations(0, 1);
+    pelorin::FailAllocationsForTesting(0, 1);
     bool addedWithoutMemory = pelorin::AddWatchEntry(table, &entry);
-    pelorin::ResetAllocationFailures();
+    pelorin::ResetAllocationFailuresForTesting();
     EXPECT_FALSE(addedWithoutMemory) << grows;
     EXPECT_EQ(entry.get(), kept) << grows;
     EXPECT_EQ(table.count, static_cast<uint32_t>(grows));
@@ -147,9 +147,9 @@ TEST(WatchTable, AdditionWithoutMemoryLeavesTheTableAsItWas) {
 
 // An entry made without memory is no entry.
 TEST(WatchTable, NoEntryWithoutMemory) {
-  pelorin::FailAllocations(0, 1);
+  pelorin::FailAllocationsForTesting(0, 1);
   OwnedWatchEntry entry = Entry(u"Office");
-  pelorin::ResetAllocationFailures();
+  pelorin::ResetAllocationFailuresForTesting();
   EXPECT_EQ(entry, nullptr);
 }
 
