@@ -88,12 +88,11 @@ TEST(KeptTrayTextsTest, IdenticalTextsAreKeptOnceAndNewOnesStopAtTheLimit) {
 }
 
 TEST(KeptTrayTextsTest, AFieldWhoseTextCannotBeKeptIsAbsent) {
-  BlockBuffer* block = testing::BlockFromText("HoverText=kept\r\nMenuExit=not kept at all\r\n\r\n");
+  OwnedBlockBuffer block = testing::BlockFromText("HoverText=kept\r\nMenuExit=not kept at all\r\n\r\n");
   ASSERT_NE(block, nullptr);
   KeptTrayTexts kept(8 * sizeof(char16_t));
   SysTrayTextRecord record;
   BuildSysTrayText(*block, &kept, &record);
-  FreeBlockBuffer(block);
   EXPECT_EQ(TextOf(record.hoverText), u"kept");
   EXPECT_EQ(record.menuExit, nullptr);
   EXPECT_EQ(TextOf(record.okButtonText), u"&Yup");

@@ -96,7 +96,7 @@ TEST(ProcessHandle, ManyRunningChildrenAreReapedByOneThread) {
     plat::ProcessInfo info{};
     ASSERT_TRUE(plat::StartProcess("/bin/sleep", line.data(), nullptr, &info)) << i;
     pids.push_back(info.processId);
-    plat::CloseHandle(info.process);
+    info.process.reset();
   }
   EXPECT_LE(ThreadCount(), before + 1);
   for (uint32_t pid : pids)
