@@ -3,10 +3,12 @@
 #include "client/app/alerts.h"
 #include "client/app/commands.h"
 #include "client/app/connection.h"
+#include "client/app/connection_log.h"
 #include "client/app/printer_reports.h"
 #include "client/app/shutdown_watcher.h"
 #include "client/app/wait_set.h"
 #include "client/base/allocation.h"
+#include "client/base/log.h"
 #include "client/base/process_state.h"
 #include "client/base/system_calls.h"
 #include "client/printers/inventory.h"
@@ -27,6 +29,7 @@ void ResetClientForTesting() {
   ResetWaitSet();
   ClearPendingQueueChange();
   ResetConnectionState();
+  ResetConnectionLogForTesting();
   ResetAlertsState();
   ResetAlertUi();
   UiSettings() = AlertUiSettings{};
@@ -37,6 +40,7 @@ void ResetClientForTesting() {
   ResetMessageTimer();
   ResetAllocationFailures();
   ResetSystemCallsForTesting();
+  ResetLogForTesting();
 }
 
 }  // namespace pelorin

@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 
+#include "platform/internal/cups_reach_posix.h"
 #include "platform/spooler.h"
 
 namespace plat::spool::cups {
@@ -151,6 +153,7 @@ Connection Connect() {
   SigpipeGuard guard;
   Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                kConnectMs, nullptr));
+  NoteReach(http != nullptr, cupsServer(), errno);
   // A scheduler that stops answering ends the request rather than the thread.
   if (http) httpSetTimeout(http.get(), kRequestSeconds, nullptr, nullptr);
   return http;
