@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/handle.h"
 
@@ -23,6 +24,10 @@ constexpr uint32_t kErrorProcNotFound = 127;
 // LD_LIBRARY_PATH holds an empty or "." entry); a name ending in ".dll" is also tried
 // with ".so" in its place. A name with a directory is loaded from that path.
 Module LoadModule(const char* name);
+// Why the calling thread's last LoadModule failed, for a person: POSIX the loader's
+// text (dlerror) of the form that was there to load, else of the first tried;
+// Windows the system's text of the error. Empty when it loaded.
+std::string ModuleLoadErrorText();
 // GetProcAddress: null when the library has no such entry point.
 ModuleProc ModuleSymbol(Module module, const char* name);
 // FreeLibrary.

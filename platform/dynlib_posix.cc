@@ -44,20 +44,41 @@ std::vector<std::string> Candidates(const std::string& name) {
   return candidates;
 }
 
+thread_local std::string loadError;
+
+// A form that is there says more (a missing symbol, a wrong architecture) than
+// the forms that are not.
+void KeepLoadError(const std::string& candidate, bool first) {
+  const char* text = dlerror();
+  if (text == nullptr) return;
+  bool there = candidate.find('/') != std::string::npos && access(candidate.c_str(), F_OK) == 0;
+  if (first || there) loadError = text;
+}
+
 }  // namespace
 
 Module LoadModule(const char* name) {
+  loadError.clear();
   if (name == nullptr || *name == '\0') {
+    loadError = "no module name";
     SetLastError(kErrorModNotFound);
     return nullptr;
   }
+  bool first = true;
   for (const std::string& candidate : Candidates(name)) {
     if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      loadError.clear();
       return reinterpret_cast<Module>(module);
     }
+    KeepLoadError(candidate, first);
+    first = false;
   }
   SetLastError(kErrorModNotFound);
   return nullptr;
+}
+
+std::string ModuleLoadErrorText() {
+  return loadError;
 }
 
 ModuleProc ModuleSymbol(Module module, const char* name) {

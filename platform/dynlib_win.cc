@@ -1,11 +1,24 @@
 #include "platform/dynlib.h"
 
+#include <string>
+
+#include "platform/error_text.h"
 #include "platform/internal/handle_win.h"
 
 namespace plat {
 
+namespace {
+thread_local DWORD loadError = 0;
+}  // namespace
+
 Module LoadModule(const char* name) {
-  return win::FromSystem<Module>(::LoadLibraryA(name));
+  HMODULE module = ::LoadLibraryA(name);
+  loadError = module == nullptr ? ::GetLastError() : 0;
+  return win::FromSystem<Module>(module);
+}
+
+std::string ModuleLoadErrorText() {
+  return loadError == 0 ? std::string() : SystemErrorLine(loadError);
 }
 
 ModuleProc ModuleSymbol(Module module, const char* name) {

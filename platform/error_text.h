@@ -11,4 +11,8 @@ namespace plat {
 // text of the errno that corresponds to the code. Empty when there is none.
 std::string SystemErrorText(uint32_t code);
 
+// The text for one line: without the line end and spaces it may end in, or
+// "error CODE" when the system has none.
+std::string SystemErrorLine(uint32_t code);
+
 }  // namespace plat

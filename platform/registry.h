@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/handle.h"
 
@@ -40,6 +41,14 @@ int32_t CloseKey(Key key);
 int32_t QueryValue(Key key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size);
 int32_t SetValue(Key key, const char* name, uint32_t type, const uint8_t* data, uint32_t size);
 int32_t DeleteValue(Key key, const char* name);
+
+// Where HKEY_LOCAL_MACHINE is kept, for a person: on POSIX the machine's file, on
+// Windows "the registry".
+std::string StoreName();
+// Why the store cannot be read, for a person (the system's error text): on POSIX
+// when the machine's file is missing, is not a regular file or cannot be read.
+// Empty when it can be read, and always on Windows.
+std::string StoreProblem();
 
 }  // namespace plat::reg
 

@@ -5,6 +5,11 @@
 // overlay's values before the machine's.
 #include "platform/registry.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -174,6 +179,21 @@ int32_t DeleteValue(Key key, const char* name) {
     *changed = true;
     return int32_t{0};
   });
+}
+
+std::string StoreName() {
+  return MachineFilePath();
+}
+
+std::string StoreProblem() {
+  std::string path = MachineFilePath();
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return "";
 }
 
 }  // namespace plat::reg

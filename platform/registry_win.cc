@@ -48,4 +48,12 @@ int32_t DeleteValue(Key key, const char* name) {
   return RegDeleteValueA(win::ToSystem<HKEY>(key), name);
 }
 
+std::string StoreName() {
+  return "the registry";
+}
+
+std::string StoreProblem() {
+  return "";
+}
+
 }  // namespace plat::reg

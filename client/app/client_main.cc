@@ -4,8 +4,10 @@
 
 #include "client/app/command_line.h"
 #include "client/app/connection.h"
+#include "client/app/connection_log.h"
 #include "client/app/event_loop.h"
 #include "client/app/protocol_ops_system.h"
+#include "client/base/log.h"
 #include "client/base/process_state.h"
 #include "client/base/result_codes.h"
 #include "client/ui/alert_ui_loader.h"
@@ -30,6 +32,8 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   // alert before them; the passes over the printers hand it back, every thread's.
   plat::ConfigureAllocator(kReusedMemoryBytes);
   InstallSystemProtocolOps();
+  // Before the command line, which may read the server's settings.
+  StartLog();
   CommandLine parsed = ParseCommandLine(commandLine);
   // Without it another user could steer or silence this client (the reason is on
   // standard error already).
@@ -51,6 +55,9 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   connection.retryCount = 0;
   while (!state.stopRequested) {
     connection.lastResult = RunConnection(parsed.host.c_str(), parsed.port, instance);
+    SayAttemptEnded(parsed.host.c_str(), parsed.port, connection.lastResult,
+                    connection.lastResult != 0 ? RetryDelay(connection.retryCount) : 0,
+                    state.stopRequested != 0);
     if (state.stopRequested) break;
     connection.retryCount = WaitBeforeRetry(connection.lastResult, connection.retryCount);
   }

@@ -3,11 +3,13 @@
 #include "client/app/alerts.h"
 #include "client/app/commands.h"
 #include "client/app/connection.h"
+#include "client/app/connection_log.h"
 #include "client/app/printer_reports.h"
 #include "client/app/receive_ahead.h"
 #include "client/app/shutdown_watcher.h"
 #include "client/app/wait_set.h"
 #include "client/base/allocation.h"
+#include "client/base/log.h"
 #include "client/base/process_state.h"
 #include "client/base/system_calls.h"
 #include "client/printers/inventory.h"
@@ -29,6 +31,7 @@ void ResetClientForTesting() {
   ClearPendingQueueChange();
   ResetConnectionState();
   ForgetReceivedAhead();
+  ResetConnectionLogForTesting();
   ResetAlertsStateForTesting();
   ResetAlertUiForTesting();
   UiSettings() = AlertUiSettings{};
@@ -39,6 +42,7 @@ void ResetClientForTesting() {
   ResetMessageTimerForTesting();
   ResetAllocationFailuresForTesting();
   ResetSystemCallsForTesting();
+  ResetLogForTesting();
 }
 
 }  // namespace pelorin

@@ -6,6 +6,7 @@
 //
 //   base      ClientState          process_state.h    stop request, "/auto", replaced instance
 //             allocation seam      allocation.h       allocations made to fail (tests)
+//             LogState             log.h              the lines said once
 //             SystemCalls          system_calls.h     the connection driver's system calls
 //   protocol  ProtocolOps          protocol_ops.h     receive, wait, clock, settings, GET ICON
 //             MessageTimer         framing.h          the start of the message being read
@@ -18,6 +19,7 @@
 //             JobEvents            job_events.h       the 9x family's job events
 //   app       WaitSet              wait_set.h         the event loop's ten slots
 //             ConnectionState      connection.h       instance event, reply name, retries
+//             AttemptNotes         connection_log.h   the attempt's connection and error
 //             QueueReportState     printer_reports.h  the pending queue change
 //             ReceivedAhead        receive_ahead.h    the bytes received ahead of the protocol
 //             kept tray texts      commands.h         texts the module may still use

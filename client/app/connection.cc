@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/app/connection_log.h"
 #include "client/base/result_codes.h"
 #include "client/ui/alert_ui_loader.h"
 #include "client/base/allocation.h"
@@ -116,12 +117,14 @@ int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
   if (socket == plat::net::kInvalidSocket) return kErrNoSocket;
   ConfigureConnection(socket);
   if (Sys().connect(socket, address, plat::net::HostToNet16(port)) != 0) {
+    NoteConnectError(plat::net::LastError());
     Sys().closeSocket(socket);
     // The watchers run while the client waits, so their events end the wait.
     ReportPrinters(plat::net::kInvalidSocket);
     ReportQueues(plat::net::kInvalidSocket, nullptr);
     return kErrConnectFailed;
   }
+  SayConnected(host, port);
   int result = OpeningSequence(socket, instance);
   CloseConnection(socket, true);
   Sys().closeSocket(socket);

@@ -1,8 +1,10 @@
 #include "client/base/settings.h"
 
 #include <cstring>
+#include <string>
 
 #include "client/base/allocation.h"
+#include "client/base/log.h"
 #include "platform/registry.h"
 
 namespace pelorin {
@@ -23,59 +25,120 @@ const SettingDefinition SettingsTable[kSettingSlotCount] = {
     {"ExitwUI", plat::reg::kTypeDword, nullptr, 0},
     {"TriesPerTime", plat::reg::kTypeDword, nullptr, 4},
     {"MessageTimeout", plat::reg::kTypeDword, nullptr, 60},
+    {"LogLevel", plat::reg::kTypeDword, nullptr, 1},
+    {"LogFile", plat::reg::kTypeSz, "", 0},
 };
 
 namespace {
+
+enum class Lookup { kFound, kMissing, kWrongType };
 
 const SettingDefinition* Definition(unsigned slot) {
   if (slot >= kSettingSlotCount || SettingsTable[slot].valueName == nullptr) return nullptr;
   return &SettingsTable[slot];
 }
 
-bool QueryDword(plat::reg::Key key, const char* name, uint32_t* number) {
-  uint32_t type = 0;
-  uint32_t size = sizeof *number;
-  uint8_t data[4];
-  if (plat::reg::QueryValue(key, name, &type, data, &size) != 0) return false;
-  if (type != plat::reg::kTypeDword || size != sizeof data) return false;
-  std::memcpy(number, data, sizeof data);
-  return true;
+// A value's type as a person reads it.
+std::string TypeName(uint32_t type) {
+  switch (type) {
+    case plat::reg::kTypeSz: return "a text";
+    case plat::reg::kTypeExpandSz: return "an expandable text";
+    case plat::reg::kTypeBinary: return "binary data";
+    case plat::reg::kTypeDword: return "a number";
+    case plat::reg::kTypeMultiSz: return "a list of texts";
+    default: return "of type " + std::to_string(type);
+  }
 }
 
-bool QueryText(plat::reg::Key key, const char* name, std::unique_ptr<char[]>* text,
-               uint32_t* size) {
-  uint32_t type = 0;
+Lookup QueryDword(plat::reg::Key key, const char* name, uint32_t* number, uint32_t* type) {
+  uint32_t size = sizeof *number;
+  uint8_t data[4];
+  int32_t result = plat::reg::QueryValue(key, name, type, data, &size);
+  bool tooLong = result == static_cast<int32_t>(plat::kErrorMoreData);
+  if (result != 0 && !tooLong) return Lookup::kMissing;
+  if (tooLong || *type != plat::reg::kTypeDword || size != sizeof data) return Lookup::kWrongType;
+  std::memcpy(number, data, sizeof data);
+  return Lookup::kFound;
+}
+
+Lookup QueryText(plat::reg::Key key, const char* name, std::unique_ptr<char[]>* text,
+                 uint32_t* size, uint32_t* type) {
   uint32_t needed = 0;
-  if (plat::reg::QueryValue(key, name, &type, nullptr, &needed) != 0) return false;
-  if (type != plat::reg::kTypeSz) return false;
+  if (plat::reg::QueryValue(key, name, type, nullptr, &needed) != 0) return Lookup::kMissing;
+  if (*type != plat::reg::kTypeSz) return Lookup::kWrongType;
   std::unique_ptr<char[]> buffer(NewArray<char>(size_t{needed} + 1));
-  if (!buffer) return false;
+  if (!buffer) return Lookup::kMissing;
   uint32_t got = needed;
-  if (plat::reg::QueryValue(key, name, &type, reinterpret_cast<uint8_t*>(buffer.get()), &got) !=
+  if (plat::reg::QueryValue(key, name, type, reinterpret_cast<uint8_t*>(buffer.get()), &got) !=
           0 ||
-      type != plat::reg::kTypeSz) {
-    return false;
+      *type != plat::reg::kTypeSz) {
+    return Lookup::kMissing;
   }
   // The extra byte terminates a text that was stored without its zero.
   buffer[got] = '\0';
   *size = got;
   *text = std::move(buffer);
-  return true;
+  return Lookup::kFound;
+}
+
+// Said once: from then on every setting takes its default without a word.
+void SayUnreadable() {
+  std::string problem = plat::reg::StoreProblem();
+  std::string store = plat::reg::StoreName();
+  if (!problem.empty()) {
+    LineOnce("settings file", plat::log::kEvents,
+             "settings file %s cannot be read: %s; every setting takes its default",
+             store.c_str(), problem.c_str());
+    return;
+  }
+  LineOnce("settings key", plat::log::kEvents,
+           "settings key HKEY_LOCAL_MACHINE\\%s is not in %s; every setting takes its default",
+           kSettingsKey, store.c_str());
+}
+
+Lookup Query(const char* name, uint32_t type, uint32_t* number, std::unique_ptr<char[]>* text,
+             uint32_t* size, uint32_t* storedType) {
+  plat::reg::Key opened = nullptr;
+  if (plat::reg::OpenKey(kSettingsKey, &opened) != 0) {
+    SayUnreadable();
+    return Lookup::kMissing;
+  }
+  plat::reg::ScopedKey key(opened);
+  if (type == plat::reg::kTypeDword && number != nullptr) {
+    return QueryDword(key.get(), name, number, storedType);
+  }
+  if (type == plat::reg::kTypeSz && text != nullptr && size != nullptr) {
+    return QueryText(key.get(), name, text, size, storedType);
+  }
+  return Lookup::kMissing;
+}
+
+void SayWrongType(const SettingDefinition& definition, uint32_t storedType) {
+  std::string stored = TypeName(storedType);
+  std::string wanted = TypeName(definition.type);
+  std::string fallback = definition.type == plat::reg::kTypeSz
+                             ? std::string("\"") + definition.textDefault + "\""
+                             : std::to_string(definition.numberDefault);
+  LineOnce(std::string("type ") + definition.valueName, plat::log::kEvents,
+           "setting %s is %s, not %s; the default %s is taken", definition.valueName,
+           stored.c_str(), wanted.c_str(), fallback.c_str());
+}
+
+// Whether the value was found; a value of another type is said once.
+bool Read(const SettingDefinition& definition, uint32_t* number, std::unique_ptr<char[]>* text,
+          uint32_t* size) {
+  uint32_t storedType = plat::reg::kTypeNone;
+  Lookup found = Query(definition.valueName, definition.type, number, text, size, &storedType);
+  if (found == Lookup::kWrongType) SayWrongType(definition, storedType);
+  return found == Lookup::kFound;
 }
 
 }  // namespace
 
 bool QueryRegistryValue(const char* name, uint32_t type, uint32_t* number,
                         std::unique_ptr<char[]>* text, uint32_t* size) {
-  plat::reg::Key opened = nullptr;
-  if (plat::reg::OpenKey(kSettingsKey, &opened) != 0) return false;
-  plat::reg::ScopedKey key(opened);
-  if (type == plat::reg::kTypeDword && number != nullptr)
-    return QueryDword(key.get(), name, number);
-  if (type == plat::reg::kTypeSz && text != nullptr && size != nullptr) {
-    return QueryText(key.get(), name, text, size);
-  }
-  return false;
+  uint32_t storedType = plat::reg::kTypeNone;
+  return Query(name, type, number, text, size, &storedType) == Lookup::kFound;
 }
 
 std::unique_ptr<char[]> ReadSetting(unsigned slot) {
@@ -83,7 +146,7 @@ std::unique_ptr<char[]> ReadSetting(unsigned slot) {
   if (definition == nullptr || definition->type != plat::reg::kTypeSz) return nullptr;
   std::unique_ptr<char[]> text;
   uint32_t size = 0;
-  if (QueryRegistryValue(definition->valueName, definition->type, nullptr, &text, &size)) {
+  if (Read(*definition, nullptr, &text, &size)) {
     // The text ends at its first zero byte; CopyText cuts it there.
     return CopyText(text.get());
   }
@@ -96,9 +159,7 @@ uint32_t* ReadSetting(unsigned slot, uint32_t* place) {
     return nullptr;
   }
   uint32_t value = 0;
-  if (!QueryRegistryValue(definition->valueName, definition->type, &value, nullptr, nullptr)) {
-    value = definition->numberDefault;
-  }
+  if (!Read(*definition, &value, nullptr, nullptr)) value = definition->numberDefault;
   *place = value;
   return place;
 }
@@ -108,6 +169,11 @@ uint16_t* ReadSetting(unsigned slot, uint16_t* place) {
   uint32_t value = 0;
   ReadSetting(slot, &value);
   *place = static_cast<uint16_t>(value & 0xFFFF);
+  if (value > 0xFFFF) {
+    LineOnce("range ServerPort", plat::log::kEvents,
+             "setting ServerPort %u is out of range (0 to 65535); its low 16 bits, %u, are taken",
+             value, static_cast<unsigned>(*place));
+  }
   return place;
 }
 

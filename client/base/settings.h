@@ -1,6 +1,7 @@
 // The client's settings: values of one registry key below HKEY_LOCAL_MACHINE, read
 // at each use, each with a built-in default that stands in for a missing value or
-// one stored with another type.
+// one stored with another type. A value of another type, a port out of range, and
+// a settings file or key that cannot be read are said once per process.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,9 @@ enum SettingSlot : unsigned {
   kSettingExitwUi = 12,
   kSettingTriesPerTime = 13,
   kSettingMessageTimeout = 14,
-  kSettingSlotCount = 15,
+  kSettingLogLevel = 15,
+  kSettingLogFile = 16,
+  kSettingSlotCount = 17,
 };
 
 struct SettingDefinition {
@@ -35,12 +38,12 @@ struct SettingDefinition {
 
 extern const SettingDefinition SettingsTable[kSettingSlotCount];
 
-// Text slots (0 to 2): a new copy of the value or of its default; null for any
+// Text slots (0 to 2, 16): a new copy of the value or of its default; null for any
 // other slot.
 std::unique_ptr<char[]> ReadSetting(unsigned slot);
 // Slot 4: stores the value's low 16 bits at the place and gives the place.
 uint16_t* ReadSetting(unsigned slot, uint16_t* place);
-// Slots 6 to 14 with a value name: stores the value at the place and gives it.
+// Slots 6 to 15 with a value name: stores the value at the place and gives it.
 uint32_t* ReadSetting(unsigned slot, uint32_t* place);
 
 // A wait in milliseconds that a number of the settings key may shorten, for tests

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/base/locale_tag.h"
+#include "client/base/log.h"
 #include "client/base/result_codes.h"
 #include "client/base/text_conversion.h"
 
@@ -115,8 +116,22 @@ int Outbox::Add(const char* first, const char* second, int code) {
   at[need - 2] = '\r';
   at[need - 1] = '\n';
   length_ += need;
-  marks_[lines_++] = Mark{length_, code};
+  bool empty = firstLength + secondLength == 0;
+  marks_[lines_++] = Mark{length_, code, atHeader_ && !empty};
+  atHeader_ = empty;
   return 0;
+}
+
+void Outbox::SayHeaders(int sent) const {
+  if (!plat::log::Enabled(plat::log::kMessages)) return;
+  int start = 0;
+  for (int i = 0; i < lines_ && marks_[i].end <= sent; ++i) {
+    if (marks_[i].header) {
+      plat::log::Line(plat::log::kMessages, "sent: %.*s", marks_[i].end - start - 2,
+                      bytes_ + start);
+    }
+    start = marks_[i].end;
+  }
 }
 
 int Outbox::Flush() {
@@ -127,6 +142,7 @@ int Outbox::Flush() {
     if (n <= 0) break;
     sent += n;
   }
+  SayHeaders(sent);
   for (int i = 0; i < lines_ && sent < length_; ++i) {
     if (marks_[i].end > sent) {
       failure_ = marks_[i].code;

@@ -38,10 +38,15 @@ class Outbox {
   struct Mark {
     int end;  // offset just past the line
     int code;
+    bool header;  // the first line of a message
   };
+
+  // The header lines of what was sent, for the log.
+  void SayHeaders(int sent) const;
 
   plat::net::Socket socket_;
   int failure_ = 0;
+  bool atHeader_ = true;  // the next line begins a message
   int length_ = 0;
   int lines_ = 0;
   Mark marks_[kMaxLines];

@@ -1,7 +1,9 @@
 #include "client/ui/alert_ui_loader.h"
 
 #include <memory>
+#include <string>
 
+#include "client/base/log.h"
 #include "client/base/process_state.h"
 #include "client/base/settings.h"
 #include "client/ui/alert_ui_binding.h"
@@ -27,6 +29,26 @@ void ResolveAlertUi() {
   Resolve(&ui.plRetract, ui.module.get(), "plRetract");
   Resolve(&ui.plChangeSysTrayIcon, ui.module.get(), "plChangeSysTrayIcon");
   Resolve(&ui.plSetMaxAlerts, ui.module.get(), "plSetMaxAlerts");
+}
+
+// The module of that name; why it cannot be loaded is said once per name.
+plat::Module LoadNamedModule(const char* name) {
+  plat::Module module = plat::LoadModule(name);
+  if (module == nullptr) {
+    std::string why = plat::ModuleLoadErrorText();
+    LineOnce(std::string("module ") + name, plat::log::kEvents,
+             "alert UI module %s cannot be loaded: %s; alerts are not shown", name, why.c_str());
+  }
+  return module;
+}
+
+void SayMissingEntryPoints(const char* name) {
+  const AlertUi& ui = GetAlertUi();
+  const char* missing = ui.plInit == nullptr           ? "plInit"
+                        : ui.plStartupDialog == nullptr ? "plStartupDialog"
+                                                        : "plShutdown";
+  LineOnce(std::string("entry ") + name, plat::log::kEvents,
+           "alert UI module %s has no entry point %s; alerts are not shown", name, missing);
 }
 
 void ClearUiHandle() {
@@ -60,12 +82,14 @@ void LoadAlertUi() {
   }
   AlertUi& ui = GetAlertUi();
   ClearUiHandle();
+  std::unique_ptr<char[]> name;
   if (!ui.module) {
-    std::unique_ptr<char[]> name = ReadSetting(kSettingUiModuleName);
-    if (name) ui.module.reset(plat::LoadModule(name.get()));
+    name = ReadSetting(kSettingUiModuleName);
+    if (name) ui.module.reset(LoadNamedModule(name.get()));
   }
   ResolveAlertUi();
   if (ui.plInit == nullptr || ui.plStartupDialog == nullptr || ui.plShutdown == nullptr) {
+    if (ui.module && name) SayMissingEntryPoints(name.get());
     UnloadAlertUi();
   }
 }

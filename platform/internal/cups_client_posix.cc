@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 
+#include "platform/internal/cups_reach_posix.h"
 #include "platform/spooler.h"
 
 namespace plat::spool::cups {
@@ -154,6 +156,7 @@ Connection Connect() {
   SigpipeGuard guard;
   Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                kConnectMs, nullptr));
+  NoteReach(http != nullptr, cupsServer(), errno);
   // A scheduler that stops answering ends the request rather than the thread.
   if (http) httpSetTimeout(http.get(), kRequestSeconds, nullptr, nullptr);
   return http;

@@ -139,19 +139,30 @@ TEST_P(CupsQueues, TheQueuesAndTheirStatesAreReportedAsTheyChange) {
   EXPECT_TRUE(pt::SubscriptionIds(cupsd).empty());
 }
 
+// The client says once that the scheduler cannot be reached, however often its
+// threads try it, and once that it is back.
 TEST_P(CupsQueues, ASchedulerRestartEmptiesTheListAndChangesAreSeenAgain) {
-  Start();
+  auto* client = Start();
   Connection c;
   Connect(&c);
+  std::string where = "Pelorin: print spooler (CUPS at " + cupsd.socket + ") ";
+  EXPECT_EQ(pt::ChildErrors(client).find(where), std::string::npos);
   ASSERT_TRUE(pt::StopScheduler(&cupsd));
   Message m;
   ASSERT_TRUE(ReadUntilHeader(c, "ENUM NODEVICE", &m, kPollSettleMs));
+  // Polls and pulls fail meanwhile.
+  plat::Sleep(kPollSettleMs);
 
   std::string why;
   ASSERT_TRUE(pt::StartScheduler(&cupsd, &why)) << why;
   ASSERT_TRUE(ReadUntilHeader(c, "ENUM DEVICE", &m, kPollSettleMs + 1000));
   EXPECT_EQ(EnumLines(m), kQueues);
   ExpectQueue({"cupsdisable", "alpha"}, c, "QUEUE PAUSED", "alpha");
+  ASSERT_TRUE(WaitForErrors(client, where + "can be reached again\n")) << Output(client);
+  std::string errors = pt::ChildErrors(client);
+  EXPECT_EQ(Occurrences(errors, where + "cannot be reached: "), 1u) << errors;
+  EXPECT_EQ(Occurrences(errors, where + "can be reached again\n"), 1u) << errors;
+  EXPECT_LT(errors.find(where + "cannot be reached: "), errors.find(where + "can be reached"));
 }
 
 TEST_P(CupsQueues, AQueueAddedWhileConnectedIsWatchedAndADeletedOneLeavesQuietly) {

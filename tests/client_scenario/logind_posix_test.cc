@@ -50,7 +50,7 @@ TEST_F(LogindNotices, ASuspendIsToldAndHeldAndTheResumeTakesTheLockAgain) {
   ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
   EXPECT_EQ(m.raw, "APM RESUME\r\n\r\n");
   ExpectClientLock(pt::WaitInhibitCalls(bus, 2, kWaitMs), 2);
-  EXPECT_EQ(pt::ChildErrors(client), "");
+  EXPECT_EQ(OtherThanConnectionLines(pt::ChildErrors(client)), "");
 }
 
 TEST_F(LogindNotices, TheEndOfTheSessionIsToldAndHeldSixSeconds) {
@@ -104,7 +104,7 @@ TEST_F(LogindNotices, WithoutLogindOnTheBusTheWindowWorksAndNothingIsSaid) {
   ASSERT_TRUE(SendBytes(c, "QUIT\r\n"));
   CloseConnection(&c);
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
-  EXPECT_EQ(pt::ChildErrors(client), "");
+  EXPECT_EQ(OtherThanConnectionLines(pt::ChildErrors(client)), "");
 }
 
 }  // namespace

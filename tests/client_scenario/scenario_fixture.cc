@@ -14,6 +14,37 @@ PrinterFile Beta() {
   return PrinterFile{"Beta", "Beta Driver", "socket://127.0.0.1:9101", "0", "0x1", "0"};
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+bool WaitForErrors(pt::Child* child, const std::string& text, size_t count) {
+  return pt::WaitChildErrors(
+      child, [&](const std::string& errors) { return Occurrences(errors, text) >= count; },
+      kWaitMs);
+}
+
+std::string OtherThanConnectionLines(const std::string& errors) {
+  static const char* const kConnectionLines[] = {"Pelorin: connected to ", "Pelorin: connection to ",
+                                                 "Pelorin: cannot connect to "};
+  std::string others;
+  size_t start = 0;
+  while (start < errors.size()) {
+    size_t end = errors.find('\n', start);
+    end = end == std::string::npos ? errors.size() : end + 1;
+    std::string line = errors.substr(start, end - start);
+    bool connection = false;
+    for (const char* prefix : kConnectionLines)
+      connection = connection || line.rfind(prefix, 0) == 0;
+    if (!connection) others += line;
+    start = end;
+  }
+  return others;
+}
+
 void ClientScenario::SetUp() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   // Short: the hidden window's socket path below the events directory must fit

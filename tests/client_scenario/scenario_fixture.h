@@ -21,6 +21,15 @@ namespace scenario {
 PrinterFile Alpha();
 PrinterFile Beta();
 
+// How often part occurs in text.
+size_t Occurrences(const std::string& text, const std::string& part);
+// Waits until the client has written the text on standard error count times.
+bool WaitForErrors(plat::testing::Child* child, const std::string& text, size_t count = 1);
+
+// What the client wrote on standard error besides its lines about connections
+// (made, ended, failed), which every client says.
+std::string OtherThanConnectionLines(const std::string& errors);
+
 class ClientScenario : public ::testing::Test {
  protected:
   // The close's drain of a server that keeps its end open, and the hold of a

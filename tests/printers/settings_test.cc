@@ -38,11 +38,12 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
   struct Case {
     unsigned slot;
     uint32_t value;
-  } numbers[] = {{6, 131072}, {7, 3600}, {9, 30}, {10, 30}, {11, 1}, {12, 0}, {13, 4}, {14, 60}};
+  } numbers[] = {{6, 131072}, {7, 3600}, {9, 30}, {10, 30}, {11, 1}, {12, 0}, {13, 4}, {14, 60}, {15, 1}};
   for (const Case& c : numbers)
     EXPECT_EQ(Number(c.slot), c.value) << c.slot;
   uint32_t place = 7;
-  for (unsigned slot : {3u, 5u, 8u, 15u})
+  EXPECT_EQ(Text(pelorin::kSettingLogFile), "");
+  for (unsigned slot : {3u, 5u, 8u, 16u, 17u})
     EXPECT_EQ(ReadSetting(slot, &place), nullptr) << slot;
   EXPECT_EQ(place, 7u);
   EXPECT_EQ(ReadSetting(pelorin::kSettingEnumPoll, static_cast<uint32_t*>(nullptr)), nullptr);
