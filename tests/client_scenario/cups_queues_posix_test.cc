@@ -2,6 +2,8 @@
 // in ENUM with their port texts, queue states in QUEUE as they change (pushed
 // through the D-Bus notifier, or pulled without a bus), a queue added while
 // connected, and a scheduler restart.
+#include <signal.h>
+
 #include <cstdio>
 
 #include "platform/testing/private_cupsd_posix.h"
@@ -146,6 +148,20 @@ TEST_P(CupsQueues, ASchedulerRestartEmptiesTheListAndChangesAreSeenAgain) {
   ASSERT_TRUE(ReadUntilHeader(c, "ENUM DEVICE", &m, kPollSettleMs + 1000));
   EXPECT_EQ(EnumLines(m), kQueues);
   ExpectQueue({"cupsdisable", "alpha"}, c, "QUEUE PAUSED", "alpha");
+}
+
+// What the service manager sends to stop the client ends it as QUIT does: its
+// subscription is cancelled, not left to run out its lease.
+TEST_P(CupsQueues, SigtermCancelsTheSubscription) {
+  auto* client = Start();
+  Connection c;
+  Connect(&c);
+  ASSERT_FALSE(pt::SubscriptionIds(cupsd).empty());
+  ASSERT_EQ(kill(pt::ChildProcessId(client), SIGTERM), 0);
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs));
+  CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  EXPECT_TRUE(pt::SubscriptionIds(cupsd).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(PushedAndPulled, CupsQueues, ::testing::Bool(),
