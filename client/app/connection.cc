@@ -68,6 +68,8 @@ int ConnectInWaitSet(Socket socket, uint32_t address, uint16_t port) {
                  : kErrConnectFailed;
   }
   if (LeaveEventSelect(socket, socketEvent) != 0 && result == 0) result = kErrConnectFailed;
+  // A connect's end that was not taken must not read as the next wait's.
+  plat::ResetEvent(socketEvent);
   return result;
 }
 
