@@ -13,6 +13,9 @@
 #                                                connection
 #   scripts/network-faults.sh quit               a quit while the connect goes into a
 #                                                partition: how long until the client ends
+#   scripts/network-faults.sh loss [N] [PERCENT] N clients (20) through a link that drops
+#                                                PERCENT (30) of the packets each way: how
+#                                                many complete their opening, and when
 #
 # Not part of CI (minutes of wall-clock); every wait is bounded.
 set -euo pipefail
@@ -38,9 +41,12 @@ SERVER_PID=
 cleanup() {
   set +e
   [ -n "$SERVER_PID" ] && { echo quit >&3; wait "$SERVER_PID" 2>/dev/null; }
+  # SIGTERM is the clients' orderly stop; their graceful close may take a few seconds.
   for pid in $(cat "$WORK"/clients 2>/dev/null); do kill "$pid" 2>/dev/null; done
-  sleep 0.5
-  for pid in $(cat "$WORK"/clients 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
+  for pid in $(cat "$WORK"/clients 2>/dev/null); do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    kill -9 "$pid" 2>/dev/null
+  done 2>/dev/null
   ip netns del "$NS_CLIENT" 2>/dev/null
   ip netns del "$NS_SERVER" 2>/dev/null
   rm -rf "$WORK"
@@ -202,11 +208,47 @@ run_quit() {
   echo "quit: the client connecting into the partition ended $(python3 -c "print('%.2f' % ($(now) - $asked))") s after the quit request"
 }
 
+run_loss() {
+  local n=${1:-20} percent=${2:-30}
+  start_server "$n"
+  ip netns exec "$NS_CLIENT" nft -f - <<EOF
+table inet loss {
+  chain out {
+    type filter hook output priority 0; policy accept;
+    oifname "vc" numgen random mod 100 < $percent drop
+  }
+  chain in {
+    type filter hook input priority 0; policy accept;
+    iifname "vc" numgen random mod 100 < $percent drop
+  }
+}
+EOF
+  local start
+  start=$(now)
+  for i in $(seq 0 $((n - 1))); do start_client $((FIRST_PORT + i)); done
+  wait_for "[ \$(accepts) -ge $n ]" 120 || true
+  python3 - "$WORK/server.log" "$n" "$start" "$percent" <<'EOF'
+import sys
+n, start, percent = int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+first = {}
+for l in (l.split() for l in open(sys.argv[1])):
+    if l[0] == "accept":
+        first.setdefault(int(l[1]), float(l[2]) - start)
+times = sorted(first.values())
+print("loss: %d of %d connected through %s%% loss each way" % (len(times), n, percent))
+if times:
+    print("loss: first %.2f s, median %.2f s, last %.2f s after the start"
+          % (times[0], times[len(times) // 2], times[-1]))
+EOF
+}
+
 make_namespaces
 make_world
 case "${1:-}" in
   fleet) run_fleet "${2:-200}" ;;
   partition) run_partition "${2:-180}" ;;
   quit) run_quit ;;
-  *) echo "usage: scripts/network-faults.sh fleet [N] | partition [SECONDS] | quit" >&2; exit 2 ;;
+  loss) run_loss "${2:-20}" "${3:-30}" ;;
+  *) echo "usage: scripts/network-faults.sh fleet [N] | partition [SECONDS] | quit | loss [N] [PERCENT]" >&2
+    exit 2 ;;
 esac
