@@ -21,6 +21,7 @@ struct UnnamedEvent {
   HandleObject base;
   int fd;
   std::atomic<int> socketFd;
+  std::atomic<short> socketEvents;  // what of the socket's readiness sets the event
 };
 
 void EventPollTarget(HandleObject* object, int* fd, short* events) {
@@ -28,7 +29,7 @@ void EventPollTarget(HandleObject* object, int* fd, short* events) {
   int socketFd = event->socketFd.load();
   if (socketFd >= 0) {
     *fd = socketFd;
-    *events = POLLIN | POLLRDHUP;
+    *events = event->socketEvents.load();
   } else {
     *fd = event->fd;
     *events = POLLIN;
@@ -64,7 +65,7 @@ Event CreateUnnamedEvent(bool initiallySet) {
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
-  auto* event = new (std::nothrow) UnnamedEvent{{&kEventOps}, fd, {-1}};
+  auto* event = new (std::nothrow) UnnamedEvent{{&kEventOps}, fd, {-1}, {0}};
   if (event == nullptr) {
     close(fd);
     SetLastError(kErrorNotEnoughMemory);
@@ -75,9 +76,11 @@ Event CreateUnnamedEvent(bool initiallySet) {
 
 }  // namespace
 
-bool AttachSocket(Event handle, int socketFd) {
+bool AttachSocket(Event handle, int socketFd, bool connecting) {
   UnnamedEvent* event = AsEvent(handle);
   if (event == nullptr) return false;
+  // A connect in progress ends when the socket becomes writable (or fails).
+  event->socketEvents.store(connecting ? POLLOUT : POLLIN | POLLRDHUP);
   event->socketFd.store(socketFd);
   return true;
 }

@@ -34,8 +34,10 @@ constexpr int kWsaNotInitialised = 10093;
 
 // Network event bits and their places in NetworkEvents::errors.
 constexpr long kFdRead = 0x01;
+constexpr long kFdConnect = 0x10;
 constexpr long kFdClose = 0x20;
 constexpr int kFdReadBit = 0;
+constexpr int kFdConnectBit = 4;
 constexpr int kFdCloseBit = 5;
 constexpr int kFdMaxEvents = 10;
 
@@ -57,6 +59,8 @@ int LastError();
 // socket(AF_INET, SOCK_STREAM, IPPROTO_TCP); kInvalidSocket on failure.
 Socket OpenTcpSocket();
 // Addresses and ports in network byte order, as inet_addr and HostToNet16 give them.
+// On a non-blocking socket a connect that has not finished fails with 10035; the
+// selection of FD_CONNECT reports its end.
 int Connect(Socket socket, uint32_t address, uint16_t port);
 int Bind(Socket socket, uint32_t address, uint16_t port);
 int Listen(Socket socket, int backlog);
@@ -86,6 +90,10 @@ struct KeepAlive {
   uint32_t probes;
 };
 int SetKeepAlive(Socket socket, const KeepAlive& keepAlive);
+// How long sent data may stay unacknowledged before the connection counts as
+// broken (TCP_USER_TIMEOUT on Linux, TCP_MAXRT on Windows, in whole seconds there);
+// a receive then fails and the socket reads as closed with 10060.
+int SetUserTimeout(Socket socket, uint32_t timeoutMs);
 // TCP_NODELAY: small sends go out at once instead of waiting for an acknowledgement.
 int SetNoDelay(Socket socket, bool on);
 
@@ -95,14 +103,15 @@ struct SocketOptions {
   bool keepAlive;
   bool noDelay;
   KeepAlive times;
+  uint32_t userTimeoutMs;
 };
 int SocketOptionsForTesting(Socket socket, SocketOptions* options);
 
 // WSAEventSelect: with events not 0 the event is signalled while one of them is
 // pending and the socket becomes non-blocking; 0 ends the association (the socket
 // stays non-blocking until SetNonBlocking turns that off). The POSIX layer selects
-// FD_READ and FD_CLOSE only (other bits give 10022); there the event must outlive the
-// selection: end it, or close the socket, before closing the event.
+// FD_READ, FD_CONNECT and FD_CLOSE only (other bits give 10022); there the event must
+// outlive the selection: end it, or close the socket, before closing the event.
 int EventSelect(Socket socket, Event event, long events);
 
 struct NetworkEvents {
@@ -111,7 +120,8 @@ struct NetworkEvents {
 };
 // WSAEnumNetworkEvents: FD_READ while data is waiting; FD_CLOSE with error 0
 // (orderly close) or the Windows Sockets code once no data remains, once per
-// selection. Resets the event.
+// selection; FD_CONNECT once the connect has ended, with 0 or the reason it
+// failed (10061 refused, 10060 timed out, ...). Resets the event.
 int EnumNetworkEvents(Socket socket, Event event, NetworkEvents* events);
 
 // Waits until the socket is readable (data, a connection to accept, or its close):

@@ -30,6 +30,7 @@ struct SocketState {
   Event event = nullptr;
   long selected = 0;
   bool closeReported = false;  // FD_CLOSE is given once per selection
+  bool connectReported = false;  // so is FD_CONNECT
   bool sendShutDown = false;   // a later EPIPE is WSAESHUTDOWN, not a reset
   bool reset = false;          // a reset stays the answer of every receive
 };
@@ -164,6 +165,26 @@ void Probe(int fd, long* events, int* closeError) {
     *events = kFdClose;
     *closeError = WsaCode(errno);
   }
+}
+
+// The end of a selected connect, once: true when it has ended and *out says how.
+// The socket then waits for what else is selected.
+bool EnumConnectEvent(int fd, NetworkEvents* out) {
+  NetState& state = State();
+  std::lock_guard<std::mutex> hold(state.lock);
+  SocketState& s = state.sockets[fd];
+  if (!(s.selected & kFdConnect) || s.connectReported) return false;
+  pollfd p{fd, POLLOUT, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+  s.connectReported = true;
+  out->events = kFdConnect;
+  out->errors[kFdConnectBit] = error == 0 ? 0 : WsaCode(error);
+  posix::DetachSocket(s.event);
+  if (s.selected & (kFdRead | kFdClose)) posix::AttachSocket(s.event, fd, false);
+  return true;
 }
 
 int ReceiveWith(Socket socket, char* buffer, int length, int flags) {
@@ -325,6 +346,11 @@ int SetKeepAlive(Socket socket, const KeepAlive& keepAlive) {
   return 0;
 }
 
+int SetUserTimeout(Socket socket, uint32_t timeoutMs) {
+  unsigned int value = timeoutMs;
+  return Check(setsockopt(Fd(socket), IPPROTO_TCP, TCP_USER_TIMEOUT, &value, sizeof value));
+}
+
 int SetNoDelay(Socket socket, bool on) {
   int value = on ? 1 : 0;
   return Check(setsockopt(Fd(socket), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value));
@@ -336,15 +362,17 @@ int SocketOptionsForTesting(Socket socket, SocketOptions* options) {
     socklen_t size = sizeof *value;
     return getsockopt(fd, level, name, value, &size) == 0;
   };
-  int keepAlive = 0, noDelay = 0, idle = 0, interval = 0, probes = 0;
+  int keepAlive = 0, noDelay = 0, idle = 0, interval = 0, probes = 0, userTimeout = 0;
   if (!get(SOL_SOCKET, SO_KEEPALIVE, &keepAlive) || !get(IPPROTO_TCP, TCP_NODELAY, &noDelay) ||
       !get(IPPROTO_TCP, TCP_KEEPIDLE, &idle) || !get(IPPROTO_TCP, TCP_KEEPINTVL, &interval) ||
-      !get(IPPROTO_TCP, TCP_KEEPCNT, &probes)) {
+      !get(IPPROTO_TCP, TCP_KEEPCNT, &probes) ||
+      !get(IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout)) {
     return FailErrno();
   }
   *options = SocketOptions{keepAlive != 0, noDelay != 0,
                            KeepAlive{static_cast<uint32_t>(idle), static_cast<uint32_t>(interval),
-                                     static_cast<uint32_t>(probes)}};
+                                     static_cast<uint32_t>(probes)},
+                           static_cast<uint32_t>(userTimeout)};
   return 0;
 }
 
@@ -359,7 +387,7 @@ int SetNonBlocking(Socket socket, bool on) {
 int EventSelect(Socket socket, Event event, long events) {
   int fd = Fd(socket);
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) return Fail(kWsaENotSocket);
-  if ((events & ~(kFdRead | kFdClose)) != 0) return Fail(kWsaEInvalid);
+  if ((events & ~(kFdRead | kFdConnect | kFdClose)) != 0) return Fail(kWsaEInvalid);
   if (events != 0 && SetNonBlocking(socket, true) != 0) return kSocketError;
   NetState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
@@ -368,8 +396,9 @@ int EventSelect(Socket socket, Event event, long events) {
   s.event = nullptr;
   s.selected = 0;
   s.closeReported = false;
+  s.connectReported = false;
   if (events == 0) return 0;
-  if (!posix::AttachSocket(event, fd)) return Fail(kWsaEInvalid);
+  if (!posix::AttachSocket(event, fd, (events & kFdConnect) != 0)) return Fail(kWsaEInvalid);
   s.event = event;
   s.selected = events;
   return 0;
@@ -380,6 +409,10 @@ int EnumNetworkEvents(Socket socket, Event event, NetworkEvents* out) {
   int fd = Fd(socket);
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) return Fail(kWsaENotSocket);
   *out = NetworkEvents{};
+  if (EnumConnectEvent(fd, out)) {
+    if (event != nullptr && !ResetEvent(event)) return Fail(kWsaEInvalid);
+    return 0;
+  }
   long events = 0;
   int closeError = 0;
   Probe(fd, &events, &closeError);

@@ -128,6 +128,14 @@ int SetKeepAlive(Socket socket, const KeepAlive& keepAlive) {
                         &returned, nullptr, nullptr));
 }
 
+int SetUserTimeout(Socket socket, uint32_t timeoutMs) {
+  // TCP_MAXRT: the retransmission limit in seconds; older systems refuse it.
+  constexpr int kTcpMaxRt = 5;
+  DWORD seconds = (timeoutMs + 999) / 1000;
+  return Check(setsockopt(Sock(socket), IPPROTO_TCP, kTcpMaxRt,
+                          reinterpret_cast<const char*>(&seconds), sizeof seconds));
+}
+
 int SetNoDelay(Socket socket, bool on) {
   BOOL value = on ? TRUE : FALSE;
   return Check(setsockopt(Sock(socket), IPPROTO_TCP, TCP_NODELAY,
@@ -144,7 +152,7 @@ int SocketOptionsForTesting(Socket socket, SocketOptions* options) {
   if (!get(SOL_SOCKET, SO_KEEPALIVE, &keepAlive) || !get(IPPROTO_TCP, TCP_NODELAY, &noDelay)) {
     return kSocketError;
   }
-  *options = SocketOptions{keepAlive != FALSE, noDelay != FALSE, KeepAlive{0, 0, 0}};
+  *options = SocketOptions{keepAlive != FALSE, noDelay != FALSE, KeepAlive{0, 0, 0}, 0};
   return 0;
 }
 

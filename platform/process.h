@@ -31,13 +31,14 @@ struct ProcessInfo {
 // application: the program's path as given (relative to the working directory,
 // no search, no extension added), with default start-up information; null takes
 // the first argument of the command line and looks it up, with the caller's own
-// start-up information: an absolute name is used as it is, a bare name is looked
-// for on the absolute entries of PATH in their order, and a relative name with a
-// directory is not started. The working directory and the program's own directory
-// are never searched. On Windows a name without an extension is tried with each
-// extension of PATHEXT in its order (".COM;.EXE" when it is unset or empty) and
-// the first file found is started; batch files (.BAT, .CMD) are never started, as
-// they would run through the command interpreter. commandLine: the program's
+// start-up information: an absolute name is used as it is, a relative name with a
+// directory is not started, and a bare name is looked for, on POSIX on the
+// absolute entries of PATH in their order; on Windows as CreateProcessA looks
+// for it less the working directory: the program's own directory, the 32-bit
+// system directory, the 16-bit system directory, the Windows directory, then the
+// absolute entries of PATH, with ".exe" appended to a name without an extension.
+// The working directory is never searched. Batch files (.BAT, .CMD) are never
+// started, as they would run through the command interpreter. commandLine: the program's
 // arguments in the Windows form, passed on as given, writable (POSIX: split by
 // the Windows rules into argv). environment: a block as
 // ReadEnvironmentBlock gives, or null for the caller's own. Never through a

@@ -11,10 +11,6 @@
 namespace plat {
 namespace {
 
-// The extensions tried when PATHEXT is unset or empty, in the system's order,
-// less the batch files.
-constexpr char kDefaultPathExt[] = ".COM;.EXE";
-
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
@@ -50,12 +46,6 @@ std::vector<std::string> ListEntries(const std::string& list) {
   return entries;
 }
 
-std::vector<std::string> ProgramExtensions() {
-  std::string list;
-  if (!GetEnvVar("PATHEXT", &list) || list.empty()) list = kDefaultPathExt;
-  return ListEntries(list);
-}
-
 // Batch files are run by the command interpreter, a shell that would give the
 // server's command line its own meaning: they are never started.
 bool IsBatchFile(const std::string& name) {
@@ -73,38 +63,58 @@ bool HasExtension(const std::string& name) {
   return name.find('.', last == std::string::npos ? 0 : last + 1) != std::string::npos;
 }
 
-// A name with an extension is taken as it is; one without gets the first
-// extension that makes it a file, as the shell would run it.
-bool FindFile(const std::string& path, const std::vector<std::string>& extensions,
-              std::string* found) {
-  if (HasExtension(path)) {
-    if (IsBatchFile(path) || !IsFile(path)) return false;
-    *found = path;
-    return true;
-  }
-  for (const std::string& extension : extensions) {
-    if (!IsBatchFile(extension) && IsFile(path + extension)) {
-      *found = path + extension;
-      return true;
-    }
-  }
-  return false;
+// As CreateProcessA takes a name: ".exe" appended when it has no extension.
+bool FindFile(const std::string& path, std::string* found) {
+  std::string name = HasExtension(path) ? path : path + ".exe";
+  if (IsBatchFile(name) || !IsFile(name)) return false;
+  *found = name;
+  return true;
 }
 
-// An absolute name as given, a bare name on the absolute entries of PATH. Unlike
-// CreateProcessA's own search, neither the working directory nor this program's
-// directory is looked in, and a relative name with a directory is refused, so a
-// file planted there is never started in the program's place.
-bool FindProgram(const std::string& name, std::string* found) {
-  std::vector<std::string> extensions = ProgramExtensions();
-  if (IsAbsolute(name)) return FindFile(name, extensions, found);
-  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return false;
+std::string Joined(const std::string& dir, const std::string& name) {
+  return dir + (IsSeparator(dir.back()) ? "" : "\\") + name;
+}
+
+// The directory of this program's file, empty when it cannot be told.
+std::string ProgramDirectory() {
+  char path[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return std::string();
+  std::string file(path, n);
+  size_t slash = file.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+// A directory that one of the calls below fills in, empty on failure.
+std::string SystemPath(UINT (WINAPI *get)(LPSTR, UINT)) {
+  char path[MAX_PATH + 1];
+  UINT n = get(path, sizeof path);
+  return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
+}
+
+// Where CreateProcessA looks for a bare name, in its order, less the working
+// directory: a file planted there is never started in the program's place.
+std::vector<std::string> SearchDirectories() {
+  std::vector<std::string> dirs;
+  dirs.push_back(ProgramDirectory());
+  dirs.push_back(SystemPath(GetSystemDirectoryA));
+  std::string windows = SystemPath(GetWindowsDirectoryA);
+  if (!windows.empty()) dirs.push_back(Joined(windows, "System"));
+  dirs.push_back(windows);
   std::string path;
-  if (!GetEnvVar("PATH", &path)) return false;
-  for (const std::string& dir : ListEntries(path)) {
-    if (!IsAbsolute(dir)) continue;
-    std::string base = dir + (IsSeparator(dir.back()) ? "" : "\\") + name;
-    if (FindFile(base, extensions, found)) return true;
+  if (GetEnvVar("PATH", &path)) {
+    for (std::string& dir : ListEntries(path)) dirs.push_back(dir);
+  }
+  return dirs;
+}
+
+// An absolute name as given, a bare name in the directories above; only
+// absolute directories count, and a relative name with a directory is refused.
+bool FindProgram(const std::string& name, std::string* found) {
+  if (IsAbsolute(name)) return FindFile(name, found);
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return false;
+  for (const std::string& dir : SearchDirectories()) {
+    if (!dir.empty() && IsAbsolute(dir) && FindFile(Joined(dir, name), found)) return true;
   }
   return false;
 }

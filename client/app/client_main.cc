@@ -13,6 +13,7 @@
 #include "client/ui/alert_ui_loader.h"
 #include "platform/event.h"
 #include "platform/net.h"
+#include "platform/stop_signals.h"
 #include "platform/system_info.h"
 
 namespace pelorin {
@@ -40,12 +41,13 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   if (!plat::NamedObjectsPrivate()) return kErrNoPrivateEventsDir;
   ClientState& state = State();
   state.startedAuto = parsed.startedAuto;
-  if (CheckSingleInstance(parsed.host.c_str(), parsed.port) == 0) state.replacedInstance = true;
-  if (parsed.quit) return 0;
+  if (CheckSingleInstance(parsed.host.c_str(), parsed.port) == kInstanceAnswered)
+    state.replacedInstance = true;
+  if (parsed.quit) return kResultOk;
   ConnectionState& connection = Connection();
-  if (connection.replyEventName == nullptr) {
-    connection.replyEventName = const_cast<char*>(kNoReplyEventName);
-  }
+  if (!connection.replyEventName) connection.replyUnderFixedName = true;
+  // A stop signal asks this client to stop as a newer one would.
+  if (connection.instanceEvent != nullptr) plat::SetEventOnStopSignals(connection.instanceEvent);
   uint16_t granted = 0;
   if (plat::net::Startup(kWinsockVersion, &granted) != 0 || granted != kWinsockVersion) {
     plat::net::Cleanup();

@@ -1,5 +1,6 @@
 #include "client/app/connection.h"
 
+#include <random>
 #include <string>
 
 #include "client/app/connection_log.h"
@@ -35,11 +36,46 @@ ConnectionState connectionState{};
 constexpr uint32_t kInstanceReplyWaitMs = 5000;
 // A minute of silence, then six probes ten seconds apart.
 constexpr plat::net::KeepAlive kKeepAlive = {60, 10, 6};
+// Sent data unacknowledged for two minutes ends the connection, as keep-alive
+// would an idle one.
+constexpr uint32_t kUserTimeoutMs = 120000;
 
 // Milliseconds for a delay in seconds, kept below the infinite wait.
 uint32_t DelayMs(uint32_t seconds) {
   uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
   return ms >= plat::kInfinite ? plat::kInfinite - 1 : static_cast<uint32_t>(ms);
+}
+
+// Seeded once per process, so that clients started together draw apart.
+std::mt19937& Random() {
+  static std::mt19937 random([] {
+    std::random_device device;
+    return static_cast<std::mt19937::result_type>(device() ^ plat::GetTickCount());
+  }());
+  return random;
+}
+
+// Connects through the wait set, serving the local events meanwhile: 0 or
+// kErrConnectFailed.
+int ConnectInWaitSet(Socket socket, uint32_t address, uint16_t port) {
+  plat::Event socketEvent = EnsureEvent(kSlotSocketEvent);
+  if (socketEvent == nullptr) return kErrConnectFailed;
+  if (Sys().eventSelect(socket, socketEvent, plat::net::kFdConnect) != 0) return kErrConnectFailed;
+  plat::SetLastError(plat::kErrorSuccess);
+  int result = 0;
+  if (Sys().connect(socket, address, port) != 0) {
+    int error = plat::net::LastError();
+    if (error == plat::net::kWsaEWouldBlock) {
+      result = WaitForConnect(socket, kConnectTimeoutMs);
+    } else {
+      NoteConnectError(error);
+      result = kErrConnectFailed;
+    }
+  }
+  if (LeaveEventSelect(socket, socketEvent) != 0 && result == 0) result = kErrConnectFailed;
+  // A connect's end that was not taken must not read as the next wait's.
+  plat::ResetEvent(socketEvent);
+  return result;
 }
 
 int OpeningSequence(Socket socket, plat::Instance instance) {
@@ -62,15 +98,17 @@ ConnectionState& Connection() {
   return connectionState;
 }
 
+const char* HeldReplyEventName() {
+  if (connectionState.replyEventName) return connectionState.replyEventName.get();
+  return connectionState.replyUnderFixedName ? kNoReplyEventName : nullptr;
+}
+
 void ReleaseReplyEventName() {
-  if (connectionState.replyEventName != kNoReplyEventName) {
-    delete[] connectionState.replyEventName;
-  }
-  connectionState.replyEventName = nullptr;
+  connectionState.replyEventName.reset();
+  connectionState.replyUnderFixedName = false;
 }
 
 void ResetConnectionState() {
-  ReleaseReplyEventName();
   connectionState = ConnectionState{};
 }
 
@@ -83,11 +121,11 @@ int CheckSingleInstance(const char* host, uint16_t port) {
   bool held = plat::GetLastError() == plat::kErrorAlreadyExists;
   std::string replyName = ReplyEventName(name);
   ReleaseReplyEventName();
-  connectionState.replyEventName = CopyText(replyName.c_str()).release();
-  if (instanceEvent == nullptr) return -2;
+  connectionState.replyEventName = CopyText(replyName.c_str());
+  if (instanceEvent == nullptr) return kInstanceEventFailed;
   connectionState.instanceEvent = instanceEvent;
   TheWaitSet().events[kSlotInstanceEvent].reset(instanceEvent);
-  if (!held) return 1;
+  if (!held) return kInstanceNotAnswered;
 
   // The reply event is held before the running client is asked, so that an answer
   // given at once is not lost with its last holder.
@@ -98,11 +136,12 @@ int CheckSingleInstance(const char* host, uint16_t port) {
   reply.reset();
   // A signal nobody took must not wake this client's own loop later.
   plat::ResetEvent(instanceEvent);
-  return wait == plat::kWaitObject0 ? 0 : 1;
+  return wait == plat::kWaitObject0 ? kInstanceAnswered : kInstanceNotAnswered;
 }
 
 void ConfigureConnection(Socket socket) {
   plat::net::SetKeepAlive(socket, kKeepAlive);
+  plat::net::SetUserTimeout(socket, kUserTimeoutMs);
   // Each line is a send of its own: without this the second line of a message
   // would wait for the acknowledgement of the first.
   plat::net::SetNoDelay(socket, true);
@@ -116,9 +155,9 @@ int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
   Socket socket = Sys().openTcpSocket();
   if (socket == plat::net::kInvalidSocket) return kErrNoSocket;
   ConfigureConnection(socket);
-  if (Sys().connect(socket, address, plat::net::HostToNet16(port)) != 0) {
-    NoteConnectError(plat::net::LastError());
+  if (ConnectInWaitSet(socket, address, plat::net::HostToNet16(port)) != 0) {
     Sys().closeSocket(socket);
+    if (State().stopRequested) return kResultOk;
     // The watchers run while the client waits, so their events end the wait.
     ReportPrinters(plat::net::kInvalidSocket);
     ReportQueues(plat::net::kInvalidSocket, nullptr);
@@ -128,7 +167,9 @@ int RunConnection(const char* host, uint16_t port, plat::Instance instance) {
   int result = OpeningSequence(socket, instance);
   CloseConnection(socket, true);
   Sys().closeSocket(socket);
-  return result;
+  // Giving way or being stopped ends the connection in order, whatever the
+  // server was in the middle of.
+  return State().stopRequested ? kResultOk : result;
 }
 
 uint32_t RetryDelay(uint32_t n) {
@@ -139,17 +180,22 @@ uint32_t RetryDelay(uint32_t n) {
   return RetryDelay(n, tries, maxTime);
 }
 
+uint32_t SpreadRetryMs(uint32_t delayMs) {
+  std::uniform_int_distribution<uint32_t> spread(delayMs - delayMs / 2, delayMs);
+  return spread(Random());
+}
+
 uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
   uint32_t timeout = plat::kInfinite;
   uint32_t next = 0;
   if (lastResult != 0) {
-    timeout = DelayMs(RetryDelay(retryCount));
+    timeout = SpreadRetryMs(DelayMs(RetryDelay(retryCount)));
     next = retryCount + 1;
   }
   int wait = WaitForEvents(plat::net::kInvalidSocket, timeout);
   // A failed wait, not a time-out or an event: keep the back-off anyway.
   if (wait != 0 && wait > kErrWaitTimeout)
-    plat::Sleep(DelayMs(RetryDelay(next != 0 ? next - 1 : 0)));
+    plat::Sleep(SpreadRetryMs(DelayMs(RetryDelay(next != 0 ? next - 1 : 0))));
   return next;
 }
 

@@ -8,6 +8,7 @@
 #include "client/base/system_calls.h"
 #include "client/ui/alert_ui_loader.h"
 #include "client/app/connection.h"
+#include "client/app/connection_log.h"
 #include "client/base/process_state.h"
 #include "client/app/shutdown_watcher.h"
 #include "client/app/wait_set.h"
@@ -39,14 +40,20 @@ uint32_t TimeLeft(uint64_t deadline) {
 // A newer client for the same server asks this one to stop: answer through the
 // reply event and stop.
 void AnswerNewerInstance() {
-  ConnectionState& connection = Connection();
-  if (connection.replyEventName != nullptr) {
-    plat::ScopedEvent reply(Sys().newEvent(connection.replyEventName, false, nullptr));
+  if (const char* name = HeldReplyEventName()) {
+    plat::ScopedEvent reply(Sys().newEvent(name, false, nullptr));
     if (reply) plat::SetEvent(reply.get());
     ReleaseReplyEventName();
   }
   State().stopRequested = 1;
 }
+
+// A serving step's positive code ends the wait as that code less one: so the
+// network events' data to read makes the wait's, and their close its 0.
+int WaitResultOf(int served) {
+  return served > 0 ? served - 1 : served;
+}
+static_assert(kDataToRead - 1 == kWaitDataToRead && kConnectionClosed - 1 == kWaitEnded);
 
 // Serves the slot that ended the wait. Sets *done when the wait is to end with
 // *result at once; otherwise gives the serving step's code.
@@ -137,16 +144,75 @@ int ReadNetworkEvents(Socket socket) {
   if (Sys().enumNetworkEvents(socket, event, &events) != 0) return kErrNetworkEvents;
   if (LeaveEventSelect(socket, event) != 0) return kErrLeaveEventSelect;
   if (events.events & plat::net::kFdClose) {
-    int error = events.errors[plat::net::kFdCloseBit];
-    if (error != plat::net::kWsaENetDown && error != plat::net::kWsaEConnAborted &&
-        error != plat::net::kWsaEConnReset) {
-      CloseConnection(socket, false);
-    }
-    return 1;
+    // Only an orderly close is answered in kind; a connection that a reset, an
+    // abort, the network or a time-out ended is a failed one, and the client
+    // backs off before it tries again.
+    if (events.errors[plat::net::kFdCloseBit] != 0) return kErrConnectionLost;
+    CloseConnection(socket, false);
+    return kConnectionClosed;
   }
-  if (events.events & plat::net::kFdRead) return 2;
+  if (events.events & plat::net::kFdRead) return kDataToRead;
   if (events.events != 0) return kErrOtherNetworkEvent;
-  return 0;
+  return kNoNetworkEvent;
+}
+
+namespace {
+
+// The handles of the filled slots, in slot order, and their slots.
+struct SlotHandles {
+  plat::Waitable handles[kWaitSlotCount];
+  unsigned slots[kWaitSlotCount];
+  uint32_t count = 0;
+};
+
+SlotHandles FilledSlots() {
+  SlotHandles filled;
+  for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
+    plat::Waitable handle = SlotHandle(slot);
+    if (!handle) continue;
+    filled.handles[filled.count] = handle;
+    filled.slots[filled.count] = slot;
+    ++filled.count;
+  }
+  return filled;
+}
+
+// The end of the connect that the socket event reports: 0 connected, 1 not yet,
+// kErrConnectFailed.
+int ConnectEnded(Socket socket) {
+  plat::net::NetworkEvents events{};
+  if (Sys().enumNetworkEvents(socket, TheWaitSet().events[kSlotSocketEvent].get(), &events) != 0)
+    return kErrConnectFailed;
+  if (!(events.events & plat::net::kFdConnect)) return 1;
+  int error = events.errors[plat::net::kFdConnectBit];
+  if (error == 0) return 0;
+  NoteConnectError(error);
+  return kErrConnectFailed;
+}
+
+}  // namespace
+
+int WaitForConnect(Socket socket, uint32_t timeoutMs) {
+  const uint64_t deadline = plat::GetTickCount() + timeoutMs;
+  for (;;) {
+    SlotHandles filled = FilledSlots();
+    uint32_t wait = Sys().waitForMultipleObjects(filled.count, filled.handles, TimeLeft(deadline));
+    if (wait == plat::kWaitTimeout) {
+      NoteConnectError(plat::net::kWsaETimedOut);
+      return kErrConnectFailed;
+    }
+    if (wait >= filled.count) return kErrConnectFailed;
+    if (filled.slots[wait] == kSlotSocketEvent) {
+      int ended = ConnectEnded(socket);
+      if (ended != 1) return ended;
+      continue;
+    }
+    // As between attempts, with no socket; a change only waits for the opening
+    // sequence, which reports the printers and queues as they are then.
+    bool done = false;
+    ServeSlot(filled.slots[wait], kNoSocket, &done);
+    if (State().stopRequested) return kErrConnectFailed;
+  }
 }
 
 int WaitForEvents(Socket socket, uint32_t timeoutMs) {
@@ -158,16 +224,10 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
   const uint64_t deadline = plat::GetTickCount() + (limited ? timeoutMs : 0);
   for (;;) {
     if (limited) timeoutMs = TimeLeft(deadline);
-    plat::Waitable handles[kWaitSlotCount];
-    unsigned slots[kWaitSlotCount];
-    uint32_t count = 0;
-    for (unsigned slot = 0; slot < kWaitSlotCount; ++slot) {
-      plat::Waitable handle = SlotHandle(slot);
-      if (!handle) continue;
-      handles[count] = handle;
-      slots[count] = slot;
-      ++count;
-    }
+    SlotHandles filled = FilledSlots();
+    const plat::Waitable* handles = filled.handles;
+    const unsigned* slots = filled.slots;
+    const uint32_t count = filled.count;
     if (!connected && count == 1) return kErrNothingToWaitFor;
     if (connected &&
         Sys().eventSelect(socket, socketEvent, plat::net::kFdRead | plat::net::kFdClose) != 0) {
@@ -183,8 +243,8 @@ int WaitForEvents(Socket socket, uint32_t timeoutMs) {
     bool done = false;
     int r = ServeSlot(slots[wait], socket, &done);
     if (done) return 0;
-    if (r != 0) return r > 0 ? r - 1 : r;
-    if (State().stopRequested) return 0;
+    if (r != 0) return WaitResultOf(r);
+    if (State().stopRequested) return kWaitEnded;
   }
 }
 

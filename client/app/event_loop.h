@@ -9,6 +9,11 @@
 
 namespace pelorin {
 
+// What the connected wait gives besides a failure's negative code.
+enum WaitResult : int { kWaitEnded = 0, kWaitDataToRead = 1 };
+// What the network events of the connection's socket say besides a failure.
+enum NetworkEventResult : int { kNoNetworkEvent = 0, kConnectionClosed = 1, kDataToRead = 2 };
+
 // Serves an open connection until it ends; 0 or the absolute value of the code
 // that ended it. Closes the connection gracefully.
 int ServeConnection(plat::net::Socket socket);
@@ -18,7 +23,14 @@ int ServeConnection(plat::net::Socket socket);
 // last connection still set. The events served on the way do not extend the
 // time-out.
 int WaitForEvents(plat::net::Socket socket, uint32_t timeoutMs);
-// 2 data to read, 1 closed, 0 nothing, -127, -128 or -129.
+// With the socket selected for FD_CONNECT and its connect under way: serves the
+// local events as between attempts until the connect ends. 0 connected;
+// kErrConnectFailed when it failed, did not end within timeoutMs, the wait failed
+// or the client was asked to stop.
+int WaitForConnect(plat::net::Socket socket, uint32_t timeoutMs);
+// kDataToRead, kConnectionClosed (the server closed in order; answered with the
+// graceful close), kNoNetworkEvent, or -126 (the connection ended in error), -127,
+// -128 or -129.
 int ReadNetworkEvents(plat::net::Socket socket);
 // Ends the event selection and restores blocking mode: 0, or -1 on failure.
 int LeaveEventSelect(plat::net::Socket socket, plat::Event event);

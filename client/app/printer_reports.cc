@@ -20,6 +20,14 @@ uint32_t CountOf(const PrinterList* list) {
   return list != nullptr ? list->count : 0;
 }
 
+// One printer's QUEUE message into the outbox; a message that cannot be sent
+// whole is left out, as its ENUM group is.
+int AddQueue(Outbox& out, const QueueRecord& queue) {
+  bool leftOut = false;
+  int result = SendQueue(out, queue, &leftOut);
+  return leftOut ? 0 : result;
+}
+
 // Sends the pass for every printer of the list until the first failure; the
 // messages go out gathered, each printer's once it is watched.
 int ReportList(plat::net::Socket socket, const PrinterList& list) {
@@ -31,10 +39,10 @@ int ReportList(plat::net::Socket socket, const PrinterList& list) {
                       kQueueIdle};
     if (report.pending.printerName != nullptr &&
         Utf16Equal(report.pending.printerName, queue.printerName)) {
-      result = SendQueue(out, report.pending);
+      result = AddQueue(out, report.pending);
       ClearPendingQueueChange();
     } else if (WatchPrinter(&queue) == 1) {
-      result = SendQueue(out, queue);
+      result = AddQueue(out, queue);
     } else {
       result = kErrPrinterNotWatched;
     }
@@ -129,8 +137,13 @@ int ReportPrinters(plat::net::Socket socket, bool watchNew) {
   int result = AddDevices(out, list.get(), &sent);
   if (result == 0) result = SendEnumEnd(out, sent);
   if (result == 0) result = out.Flush();
-  if (result == 0 && watchNew) result = WatchNewPrinters(socket, list.get());
-  return result;
+  if (result == 0 && watchNew) return WatchNewPrinters(socket, list.get());
+  if (result == 0 || result == kErrEnumEndLine || result == kErrEnumNoDeviceLine) return result;
+  // A group that failed ends the list; the closing is still sent, and the pass
+  // gives its result. The failed group counts, so the closing is the empty line.
+  Outbox closing(socket);
+  result = SendEnumEnd(closing, sent + 1);
+  return result != 0 ? result : closing.Flush();
 }
 
 int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
@@ -156,7 +169,9 @@ int ReportQueues(plat::net::Socket socket, const QueueRecord* announced) {
 int DeliverQueueChange(plat::net::Socket socket) {
   QueueRecord taken = TakeQueueChange();
   if (socket == plat::net::kInvalidSocket) return ReportQueues(socket, &taken);
-  return SendQueue(socket, taken);
+  bool leftOut = false;
+  int result = SendQueue(socket, taken, &leftOut);
+  return leftOut ? 0 : result;
 }
 
 }  // namespace pelorin

@@ -17,15 +17,17 @@ QueueReportState& QueueReport();
 void ClearPendingQueueChange();
 
 // The ENUM pass; socket is plat::net::kInvalidSocket when there is none. Starts
-// the poll thread when needed. watchNew (a pass the poll asked for): the
-// printers not yet watched are registered with the queue watcher, and QUEUE is
-// sent for each that is not idle. Gives 0, -130, -131, SendEnumEnd's result or
-// the failing SendQueue's code.
+// the poll thread when needed. Printers that cannot be reported are left out; a
+// group whose send fails ends the list, and the closing is sent all the same.
+// watchNew (a pass the poll asked for): the printers not yet watched are
+// registered with the queue watcher, and QUEUE is sent for each that is not
+// idle. Gives 0, -130, -131, the closing's result or the failing SendQueue's code.
 int ReportPrinters(plat::net::Socket socket, bool watchNew = false);
 
 // The QUEUE pass. socket is plat::net::kInvalidSocket when there is none;
-// announced may be null. Starts the watcher when needed. Gives 0, 1 (a printer
-// cannot be watched), -135, -136 or the failing SendQueue's code.
+// announced may be null. Starts the watcher when needed. A printer whose message
+// cannot be sent whole is left out. Gives 0, 1 (a printer cannot be watched),
+// -135, -136 or the failing SendQueue's code.
 int ReportQueues(plat::net::Socket socket, const QueueRecord* announced);
 // Stop the poll thread or the queue watcher, close its event and empty its two
 // slots of the wait set; the queue watcher's release also drops the pending change.

@@ -92,6 +92,8 @@ namespace pelorin {
   X(kErrEventSelect, -122, "the socket's event selection failed")                                  \
   X(kErrWaitFailed, -124, "the wait failed")                                                       \
   X(kErrWaitTimeout, -125, "between attempts, the back-off ran out (not a failure)")               \
+  X(kErrConnectionLost, -126,                                                                      \
+    "the connection ended in error: reset, aborted, network down or unreachable, or timed out")    \
   X(kErrNetworkEvents, -127,                                                                       \
     "the socket's network events could not be read, or the last connection's socket event "        \
     "was still set")                                                                               \

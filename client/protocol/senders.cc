@@ -226,11 +226,14 @@ int SendEnumEnd(Outbox& out, uint32_t printerCount) {
   return out.Add("", "", kErrEnumEndLine);
 }
 
-int SendQueue(Socket socket, const QueueRecord& queue) {
-  return SendGathered(socket, [&](Outbox& out) { return SendQueue(out, queue); });
+int SendQueue(Socket socket, const QueueRecord& queue, bool* leftOut) {
+  return SendGathered(socket, [&](Outbox& out) { return SendQueue(out, queue, leftOut); });
 }
 
-int SendQueue(Outbox& out, const QueueRecord& queue) {
+int SendQueue(Outbox& out, const QueueRecord& queue, bool* leftOut) {
+  bool unused = false;
+  if (leftOut == nullptr) leftOut = &unused;
+  *leftOut = true;
   Names names;
   if (!ConvertNames(queue.printerName, queue.driverName, queue.portName, &names))
     return kErrNamesNotConverted;
@@ -241,6 +244,8 @@ int SendQueue(Outbox& out, const QueueRecord& queue) {
       {"PortName=", names.port.get(), kErrQueuePortNameLine},
       {"", "", kErrQueueEndLine},
   };
+  if (int code = FirstLineTooLong(lines)) return code;
+  *leftOut = false;
   return AddLines(out, lines);
 }
 

@@ -66,11 +66,14 @@ int SendGetIcon(plat::net::Socket socket, const char16_t* driverName);
 // otherwise the code is that of the line whose send failed.
 int SendEnumDevice(plat::net::Socket socket, const PrinterRecord& printer, bool* leftOut = nullptr);
 int SendEnumEnd(plat::net::Socket socket, uint32_t printerCount);
-int SendQueue(plat::net::Socket socket, const QueueRecord& queue);
+// One printer's QUEUE message: 0 when sent. As for ENUM, names that do not convert
+// (65) or a line that does not fit (that line's code) send nothing of it and set
+// *leftOut, so no partial message reaches the server.
+int SendQueue(plat::net::Socket socket, const QueueRecord& queue, bool* leftOut = nullptr);
 // The same into an outbox, for a pass of many messages; the caller flushes.
 int SendEnumDevice(Outbox& out, const PrinterRecord& printer, bool* leftOut = nullptr);
 int SendEnumEnd(Outbox& out, uint32_t printerCount);
-int SendQueue(Outbox& out, const QueueRecord& queue);
+int SendQueue(Outbox& out, const QueueRecord& queue, bool* leftOut = nullptr);
 int SendApmSuspend(plat::net::Socket socket);
 int SendApmResume(plat::net::Socket socket);
 

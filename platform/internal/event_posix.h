@@ -1,6 +1,6 @@
 // Internal to the POSIX layer: the socket event selection ties a socket to an
 // unnamed event, so that the event counts as signalled while the socket is
-// readable or closed.
+// readable or closed, or, while it connects, once the connect has ended.
 #pragma once
 
 #include "platform/handle.h"
@@ -8,7 +8,7 @@
 namespace plat::posix {
 
 // Gives false when the handle is not an unnamed event.
-bool AttachSocket(Event event, int socketFd);
+bool AttachSocket(Event event, int socketFd, bool connecting);
 void DetachSocket(Event event);
 
 // Named events (event_named_posix.cc). Opening an existing one sets the last

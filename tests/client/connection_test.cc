@@ -16,6 +16,10 @@ TEST(ConnectionTest, TheSocketIsKeptAliveAndSendsAtOnce) {
   ASSERT_EQ(plat::net::SocketOptionsForTesting(pair.client(), &options), 0);
   EXPECT_TRUE(options.keepAlive);
   EXPECT_TRUE(options.noDelay);
+#ifndef _WIN32
+  // Windows does not report its retransmission limit.
+  EXPECT_EQ(options.userTimeoutMs, 120000u);
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The client with CUPS as its spooler, against a private scheduler: the queues
 // in ENUM with their port texts, queue states in QUEUE as they change (pushed
 // through the D-Bus notifier, or pulled without a bus), queues added and
-// deleted while connected, a class, a scheduler restart, and the IPP requests
-// of an opening with 300 queues.
+// deleted while connected, a class, a scheduler restart, SIGTERM, and the IPP
+// requests of an opening with 300 queues.
+#include <signal.h>
+
 #include <cstdio>
 #include <map>
 
@@ -242,6 +244,20 @@ TEST_F(CupsOpening, ThreeHundredQueuesCostAFewRequests) {
   EXPECT_LE(made["CUPS-Get-Printers"], 6);
   // With the subscription made, renewed or cancelled.
   EXPECT_LE(total, 10);
+}
+
+// What the service manager sends to stop the client ends it as QUIT does: its
+// subscription is cancelled, not left to run out its lease.
+TEST_P(CupsQueues, SigtermCancelsTheSubscription) {
+  auto* client = Start();
+  Connection c;
+  Connect(&c);
+  ASSERT_FALSE(pt::SubscriptionIds(cupsd).empty());
+  ASSERT_EQ(kill(pt::ChildProcessId(client), SIGTERM), 0);
+  EXPECT_TRUE(WaitPeerClosed(c, kWaitMs));
+  CloseConnection(&c);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  EXPECT_TRUE(pt::SubscriptionIds(cupsd).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(PushedAndPulled, CupsQueues, ::testing::Bool(),

@@ -118,8 +118,8 @@ TEST_F(ClientScenario, ANewerClientReplacesOneHeldByAStalledServer) {
   Connect(&c2);
   // Answered, not given up after the 5-second wait for a reply.
   EXPECT_LT(plat::GetTickCount() - startedAt, 4500u);
-  // Stopped inside a message: the incomplete header line's code.
-  EXPECT_EQ(WaitExit(first), 102) << Output(first);
+  // Stopped inside a message: giving way is an orderly end all the same.
+  EXPECT_EQ(WaitExit(first), 0) << Output(first);
   ASSERT_TRUE(SendBytes(c2, "QUIT\r\n"));
   CloseConnection(&c2);
   EXPECT_EQ(WaitExit(second), 0) << Output(second);

@@ -1,5 +1,7 @@
 // One attempt after another: the watchers' set-up codes, which end an attempt
 // with the code as it is, and the back-off between failed attempts.
+#include <algorithm>
+
 #include "client/app/client_main.h"
 #include "client/app/connection.h"
 #include "client/app/printer_reports.h"
@@ -73,8 +75,9 @@ TEST_F(DriverTest, ASetUpCodeIsTheAttemptsResult) {
   EXPECT_EQ(RunConnection("127.0.0.1", port_, nullptr), kErrNoPollThread);
 }
 
-// Between failed attempts the wait grows by the settings' steps up to MaxTime;
-// the stop request ends the last wait, and the exit code is the last attempt's.
+// Between failed attempts the wait grows by the settings' steps up to MaxTime,
+// each drawn between half and all of its step; the stop request ends the last
+// wait, and the exit code is the last attempt's.
 TEST_F(DriverTest, TheBackOffGrowsBetweenFailedAttempts) {
   SetSetting("TriesPerTime", 2u);
   SetSetting("MaxTime", 100u);
@@ -86,8 +89,31 @@ TEST_F(DriverTest, TheBackOffGrowsBetweenFailedAttempts) {
   calls_.waitForMultipleObjects = RecordWait;
   Inject();
   EXPECT_EQ(ClientMain(nullptr, "127.0.0.1 5226"), kErrConnectFailed);
-  EXPECT_EQ(Seen().waitTimeouts, (std::vector<uint32_t>{15000, 16000, 30000, 31000, 60000, 61000,
-                                                        100000, 100000, 100000}));
+  const std::vector<uint32_t> steps{15000, 16000, 30000, 31000, 60000, 61000,
+                                    100000, 100000, 100000};
+  ASSERT_EQ(Seen().waitTimeouts.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_GE(Seen().waitTimeouts[i], steps[i] / 2) << i;
+    EXPECT_LE(Seen().waitTimeouts[i], steps[i]) << i;
+  }
+}
+
+// Clients that failed together come back over the second half of their step:
+// the draws stay within it and spread over it.
+TEST(RetrySpread, DrawsBetweenHalfAndAllOfTheDelay) {
+  for (uint32_t delay : {0u, 1u, 15000u, 3600000u}) {
+    uint32_t low = delay, high = 0;
+    for (int i = 0; i < 2000; ++i) {
+      uint32_t wait = SpreadRetryMs(delay);
+      low = std::min(low, wait);
+      high = std::max(high, wait);
+    }
+    EXPECT_GE(low, delay - delay / 2) << delay;
+    EXPECT_LE(high, delay) << delay;
+    if (delay >= 15000) {
+      EXPECT_GT(high - low, delay / 2 * 9 / 10) << delay;
+    }
+  }
 }
 
 }  // namespace

@@ -109,9 +109,9 @@ TEST_P(IdleFaultTest, GivesItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(EventLoop, IdleFaultTest, ::testing::ValuesIn(kIdleFaults));
 
-// The server's end as the network events report it: only an orderly close (and
-// errors that leave the connection usable) is answered with the graceful close,
-// which shuts down sending and reads what is left.
+// The server's end as the network events report it: only an orderly close is
+// answered with the graceful close, which shuts down sending and reads what is
+// left; a close with an error is a failed connection, which the back-off follows.
 struct CloseReport {
   int error;
   bool graceful;
@@ -126,14 +126,16 @@ TEST_P(ReportedClose, IsAnsweredGracefullyOnlyWhenOrderly) {
   calls_.enumNetworkEvents = ClosedWith;
   calls_.shutdown = RecordShutdown;
   Inject();
-  EXPECT_EQ(WaitForEvents(client_, kBound), 0);
+  EXPECT_EQ(WaitForEvents(client_, kBound), GetParam().graceful ? 0 : kErrConnectionLost);
   EXPECT_EQ(Seen().shutdowns,
             GetParam().graceful ? std::vector<int>{net::kShutdownSend} : std::vector<int>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(EventLoop, ReportedClose,
                          ::testing::Values(CloseReport{0, true},
-                                           CloseReport{net::kWsaETimedOut, true},
+                                           CloseReport{net::kWsaETimedOut, false},
+                                           CloseReport{net::kWsaENetUnreachable, false},
+                                           CloseReport{net::kWsaEHostUnreachable, false},
                                            CloseReport{net::kWsaENetDown, false},
                                            CloseReport{net::kWsaEConnAborted, false},
                                            CloseReport{net::kWsaEConnReset, false}),

@@ -1,7 +1,8 @@
 // A real server's end of the connection: a reset (no lingering) is not an
-// orderly close. POSIX only: Wine reports a reset as an orderly close, so on
+// orderly close but a failed connection. POSIX only: Wine reports a reset as an orderly close, so on
 // Windows the rule is held to with the reported errors alone.
 #include "client/app/event_loop.h"
+#include "client/base/result_codes.h"
 #include "tests/connection/driver_fixture.h"
 
 namespace pelorin::testing {
@@ -18,7 +19,7 @@ TEST_P(ServerEnd, OnlyAnOrderlyCloseIsAnsweredGracefully) {
   server_ = net::kInvalidSocket;
   calls_.shutdown = RecordShutdown;
   Inject();
-  EXPECT_EQ(WaitForEvents(client_, kBound), 0);
+  EXPECT_EQ(WaitForEvents(client_, kBound), reset ? kErrConnectionLost : 0);
   EXPECT_EQ(Seen().shutdowns, reset ? std::vector<int>{} : std::vector<int>{net::kShutdownSend});
 }
 

@@ -86,6 +86,13 @@ TEST_F(NetTest, KeepAliveTimesReachTheKernel) {
   EXPECT_EQ(options.times.probes, 6u);
 }
 
+TEST_F(NetTest, UserTimeoutReachesTheKernel) {
+  ASSERT_EQ(net::SetUserTimeout(client_, 120000), 0);
+  net::SocketOptions options{};
+  ASSERT_EQ(net::SocketOptionsForTesting(client_, &options), 0);
+  EXPECT_EQ(options.userTimeoutMs, 120000u);
+}
+
 TEST(NetPosix, CleanupWithoutStartupFailsAndCallsWorkWithoutIt) {
   EXPECT_EQ(net::Cleanup(), net::kSocketError);
   EXPECT_EQ(net::LastError(), net::kWsaNotInitialised);

@@ -118,6 +118,38 @@ TEST_F(NetTest, KeepAliveAndNoDelayAreSet) {
   EXPECT_EQ(net::Recv(server_, buffer, sizeof buffer), 1);
 }
 
+// A non-blocking connect reports its end once through FD_CONNECT: with 0 to a
+// listener, with the refusal to a port nobody listens on.
+TEST_F(NetTest, ASelectedConnectReportsItsEnd) {
+  net::Socket closed = net::OpenTcpSocket();
+  ASSERT_NE(closed, net::kInvalidSocket);
+  ASSERT_EQ(net::Bind(closed, net::LoopbackAddress(), 0), 0);
+  uint16_t closedPort = 0;
+  ASSERT_EQ(net::LocalPort(closed, &closedPort), 0);
+  struct Case {
+    uint16_t port;
+    int error;
+  } cases[] = {{port_, 0}, {closedPort, net::kWsaEConnRefused}};
+  for (const Case& c : cases) {
+    net::Socket s = net::OpenTcpSocket();
+    ASSERT_NE(s, net::kInvalidSocket);
+    ASSERT_EQ(net::EventSelect(s, event_.get(), net::kFdConnect), 0);
+    if (net::Connect(s, net::LoopbackAddress(), net::HostToNet16(c.port)) != 0) {
+      EXPECT_EQ(net::LastError(), net::kWsaEWouldBlock) << c.port;
+    }
+    ASSERT_EQ(plat::WaitForSingleObject(event_.get(), kBound), plat::kWaitObject0) << c.port;
+    net::NetworkEvents found{};
+    ASSERT_EQ(net::EnumNetworkEvents(s, event_.get(), &found), 0);
+    EXPECT_EQ(found.events, net::kFdConnect) << c.port;
+    EXPECT_EQ(found.errors[net::kFdConnectBit], c.error) << c.port;
+    // Once only: the event stays unset after that.
+    EXPECT_EQ(plat::WaitForSingleObject(event_.get(), 50), plat::kWaitTimeout) << c.port;
+    ASSERT_EQ(net::EventSelect(s, event_.get(), 0), 0);
+    EXPECT_EQ(net::CloseSocket(s), 0);
+  }
+  EXPECT_EQ(net::CloseSocket(closed), 0);
+}
+
 TEST_F(NetTest, ShutdownOfSendingEndsThePeersStream) {
   ASSERT_EQ(net::Shutdown(client_, net::kShutdownSend), 0);
   ASSERT_EQ(net::WaitReadable(server_, kBound), 1);

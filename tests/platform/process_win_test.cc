@@ -1,10 +1,14 @@
 // Starting programs without an application path on Windows: the program is
-// found on PATH with the extensions of PATHEXT, and never in the working
-// directory or beside the running program.
+// looked for as CreateProcess looks for it (beside the running program, in the
+// system directories, the Windows directory, then on PATH, with ".exe" added to
+// a name without an extension), and never in the working directory.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/event.h"
 #include "platform/filesys.h"
@@ -41,6 +45,7 @@ class WindowsPathSearch : public ::testing::Test {
     plat::SetEnvVar("PELORIN_RECORD_FILE", record_.c_str());
   }
   void TearDown() override {
+    RemovePlaced();
     plat::SetWorkingDirectory(savedCwd_.c_str());
     plat::SetEnvVar("PELORIN_RECORD_FILE", nullptr);
     plat::testing::RemoveScratchDirectory(root_);
@@ -81,23 +86,82 @@ class WindowsPathSearch : public ::testing::Test {
     return kStarted;
   }
 
+  // Puts a copy of the patcher stand-in, or a text that is no program, at the
+  // path; removed again after the test.
+  void Place(const std::string& path, bool program) {
+    fs::create_directories(fs::path(path).parent_path());
+    if (program) {
+      fs::copy_file(plat::testing::ProgramBeside(SAMPLE_PATCHER_NAME), path,
+                    fs::copy_options::overwrite_existing);
+    } else {
+      ASSERT_TRUE(plat::testing::WriteWholeFile(path, "no program\r\n"));
+    }
+    placed_.push_back(path);
+  }
+  void RemovePlaced() {
+    std::error_code error;
+    for (const std::string& path : placed_) fs::remove(path, error);
+    placed_.clear();
+  }
+
+  std::vector<std::string> placed_;
   std::string root_, record_, savedCwd_;
   SavedVariable path_{"PATH"};
   SavedVariable pathExt_{"PATHEXT"};
 };
 
+std::string SystemPath(UINT(WINAPI* get)(LPSTR, UINT)) {
+  char path[MAX_PATH + 1];
+  UINT n = get(path, sizeof path);
+  return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
+}
+
+// Each place is searched before the next: a file there that is no program is
+// found first, and fails to start, although the next place holds the program;
+// the program alone in a place is started. The working directory never counts.
+TEST_F(WindowsPathSearch, PlacesAreSearchedInCreateProcessOrderLessTheWorkingDirectory) {
+  std::string windows = SystemPath(GetWindowsDirectoryA);
+  ASSERT_FALSE(windows.empty());
+  const std::string places[] = {
+      fs::path(plat::testing::ProgramBeside(SAMPLE_PATCHER_NAME)).parent_path().string(),
+      SystemPath(GetSystemDirectoryA),
+      windows + "\\System",
+      windows,
+      Dir("on path", {}),
+  };
+  const char* const names[] = {"beside", "system", "system16", "windows", "path"};
+  plat::SetEnvVar("PATH", places[4].c_str());
+  std::string cwd = Dir("cwd", {});
+  ASSERT_TRUE(plat::SetWorkingDirectory(cwd.c_str()));
+  for (size_t i = 0; i < 5; ++i) {
+    std::string probe = "pelorin-probe-" + std::to_string(GetCurrentProcessId()) + "-" + names[i];
+    Place(places[i] + "\\" + probe + ".exe", true);
+    EXPECT_EQ(Start(probe + " x"), kStarted) << names[i];
+    if (i + 1 < 5) {
+      RemovePlaced();
+      Place(places[i] + "\\" + probe + ".exe", false);
+      Place(places[i + 1] + "\\" + probe + ".exe", true);
+      EXPECT_EQ(Start(probe + " x"), kNotAProgram) << names[i] << " before " << names[i + 1];
+    }
+    RemovePlaced();
+    // A program in the working directory alone is not found.
+    Place(cwd + "\\" + probe + ".exe", true);
+    EXPECT_EQ(Start(probe + " x"), kNotFound) << names[i];
+    RemovePlaced();
+  }
+}
+
 TEST_F(WindowsPathSearch, APlantedProgramInTheWorkingDirectoryIsNeverStarted) {
-  std::string planted = Dir("cwd", {"probe.exe", "sample_patcher.exe"});
+  std::string planted = Dir("cwd", {"probe.exe", "sample_patcher_copy.exe"});
   std::string onPath = Dir("on path", {"probe.exe"});
   ASSERT_TRUE(plat::SetWorkingDirectory(planted.c_str()));
-  plat::SetEnvVar("PATHEXT", nullptr);
 
-  // Relative entries, the working directory and this program's directory are
-  // passed over; so is a name with a directory that is not absolute.
+  // Relative entries and the working directory are passed over; so is a name
+  // with a directory that is not absolute.
   plat::SetEnvVar("PATH", ".;cwd;;");
   EXPECT_EQ(Start("probe x"), kNotFound);
   EXPECT_EQ(Start("probe.exe x"), kNotFound);
-  EXPECT_EQ(Start("sample_patcher x"), kNotFound);
+  EXPECT_EQ(Start("sample_patcher_copy x"), kNotFound);
   EXPECT_EQ(Start(".\\probe.exe x"), kNotFound);
   EXPECT_EQ(Start("..\\cwd\\probe x"), kNotFound);
 
@@ -109,41 +173,33 @@ TEST_F(WindowsPathSearch, APlantedProgramInTheWorkingDirectoryIsNeverStarted) {
   EXPECT_NE(record.find("argv[1]=two words\n"), std::string::npos) << record;
   plat::SetEnvVar("PATH", (onPath + "\\").c_str());
   EXPECT_EQ(Start("probe.exe"), kStarted);
-  // An absolute name needs no PATH, and gets the extensions too.
+  // An absolute name needs no PATH, and gets ".exe" too.
   plat::SetEnvVar("PATH", "");
   EXPECT_EQ(Start("\"" + onPath + "\\probe\" x"), kStarted);
   EXPECT_EQ(Start("\"" + onPath + "\\missing\" x"), kNotFound);
 }
 
-TEST_F(WindowsPathSearch, ExtensionsOfPathextAreTriedInOrderInEachDirectory) {
-  // "first" holds probe.one, a file that is no program, and probe.exe; "second"
-  // holds probe.exe only. The first file found is started, or fails to start.
-  std::string first = Dir("first", {"probe.one", "probe.exe"});
+TEST_F(WindowsPathSearch, ANameWithoutExtensionGetsExeAndBatchFilesAreRefused) {
+  std::string first = Dir("first", {"probe.one", "probe.com", "only.com"});
   std::string second = Dir("second", {"probe.exe"});
-  std::string batches = Dir("batches", {"probe.bat", "probe.cmd"});
+  std::string batches = Dir("batches", {"probe.bat", "probe.cmd", "other.exe"});
   struct Case {
     std::string path;
-    const char* pathExt;  // null: unset
+    const char* pathExt;  // null: unset; PATHEXT plays no part
     const char* line;
     Outcome outcome;
   } cases[] = {
-      {first, nullptr, "probe", kStarted},  // .COM;.EXE
-      {first, "", "probe", kStarted},
-      {first, ".ONE;.EXE", "probe", kNotAProgram},
-      {first, ".EXE;.ONE", "probe", kStarted},
-      {first, ".BAT;.exe", "probe", kStarted},
-      {first, ".COM", "probe", kNotFound},
+      {first + ";" + second, nullptr, "probe", kStarted},
+      {first + ";" + second, ".ONE;.COM", "probe", kStarted},
+      {first, nullptr, "only", kNotFound},
       // A name with an extension is taken as it is.
-      {first, ".EXE", "probe.one", kNotAProgram},
-      {first, ".EXE", "probe.one.exe", kNotFound},
-      // Directories come first, extensions second.
-      {first + ";" + second, ".ONE;.EXE", "probe", kNotAProgram},
-      {second + ";" + first, ".ONE;.EXE", "probe", kStarted},
+      {first, nullptr, "probe.one", kNotAProgram},
+      {first, nullptr, "probe.one.exe", kNotFound},
       // Batch files would run through the command interpreter: never started.
       {batches, ".BAT;.CMD", "probe", kNotFound},
       {batches, nullptr, "probe.bat", kNotFound},
       {batches, nullptr, "PROBE.Cmd", kNotFound},
-      {batches + ";" + second, ".BAT;.EXE", "probe", kStarted},
+      {batches + ";" + second, ".BAT", "probe", kStarted},
   };
   for (const Case& c : cases) {
     plat::SetEnvVar("PATH", c.path.c_str());

@@ -79,12 +79,16 @@ TEST_F(PollTest, APrinterWhoseLinesWouldNotFitIsLeftOut) {
   }
 }
 
-TEST_F(PollTest, AFailedSendEndsThePassWithItsCode) {
+// A group whose send fails ends the list; the closing is still tried, and its
+// code is the pass's (with no printer, NODEVICE is the closing's first line).
+TEST_F(PollTest, AFailedSendEndsThePassWithTheClosingsCode) {
   WritePrinter("a", "Office", "IP_10.0.0.5");
   SocketPair pair;
   ASSERT_TRUE(pair.ok());
   plat::net::Shutdown(pair.client(), plat::net::kShutdownSend);
-  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 50);
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 68);
+  RemovePrinter("a");
+  EXPECT_EQ(pelorin::ReportPrinters(pair.client()), 69);
 }
 
 TEST_F(PollTest, EnumPollZeroStartsNoThread) {

@@ -190,19 +190,20 @@ TEST_F(QueueTest, PrinterThatCannotBeOpenedEndsThePass) {
   EXPECT_EQ(sent, (Messages{{"IDLE", "A"}}));
 }
 
-// A name that cannot be converted ends the pass with 65 after the messages
-// before it went out, as they would have one by one: among the allocations of a
-// pass, one fails where the second printer's QUEUE is made.
-TEST_F(QueueTest, NamesThatCannotBeConvertedEndThePassAfterTheMessagesBefore) {
+// A printer whose names cannot be converted is left out, as in ENUM, and the
+// pass goes on: among the allocations of a pass, one fails where the second
+// printer's QUEUE is made.
+TEST_F(QueueTest, NamesThatCannotBeConvertedLeaveThatPrinterOut) {
   WritePrinter("a", "A", "LPT1:");
   WritePrinter("b", "B", "LPT1:");
+  WritePrinter("c", "C", "LPT1:");
   bool seen = false;
   for (int skip = 0; skip < 400 && !seen; ++skip) {
     pelorin::FailAllocationsForTesting(skip, 1);
     int result = -1;
     Messages sent = Pass(&result);
     pelorin::ResetAllocationFailuresForTesting();
-    seen = result == 65 && sent == Messages{{"IDLE", "A"}};
+    seen = result == 0 && sent == Messages{{"IDLE", "A"}, {"IDLE", "C"}};
   }
   EXPECT_TRUE(seen);
 }

@@ -129,8 +129,8 @@ TEST(Senders, MissingNamesSendNothing) {
 }
 
 // A line of exactly 4000 bytes with CR LF fits; one more byte does not, and that
-// line's code comes back with nothing of the line sent. ENUM DEVICE sends nothing
-// of a group with a line that does not fit.
+// line's code comes back with nothing of the line sent. ENUM DEVICE and QUEUE send
+// nothing of a message with a line that does not fit, and say it was left out.
 TEST(Senders, LongLinesGiveTheirLinesCode) {
   std::u16string fits(4000 - 2 - std::string("PrinterName=").size(), u'a');
   std::u16string tooLong = fits + u"bbbbb";
@@ -147,8 +147,8 @@ TEST(Senders, LongLinesGiveTheirLinesCode) {
     int code;
     std::string before;
   } cases[] = {
-      {"queue printer", 61, "QUEUE IDLE\r\n"},
-      {"queue driver", 62, "QUEUE IDLE\r\nPrinterName=a\r\n"},
+      {"queue printer", 61, ""},
+      {"queue driver", 62, ""},
       {"enum port", 53, ""},
       {"icon driver", -72, "GET ICON\r\nType=BMP\r\n"},
   };
@@ -157,10 +157,13 @@ TEST(Senders, LongLinesGiveTheirLinesCode) {
     ASSERT_TRUE(pair.ok());
     std::string what = c.what;
     int got = 0;
+    bool leftOut = false;
     if (what == "queue printer") {
-      got = pelorin::SendQueue(pair.client(), QueueRecord{tooLong.c_str(), u"D", u"p", 0});
+      got = pelorin::SendQueue(pair.client(), QueueRecord{tooLong.c_str(), u"D", u"p", 0}, &leftOut);
+      EXPECT_TRUE(leftOut);
     } else if (what == "queue driver") {
-      got = pelorin::SendQueue(pair.client(), QueueRecord{u"a", tooLong.c_str(), u"p", 0});
+      got = pelorin::SendQueue(pair.client(), QueueRecord{u"a", tooLong.c_str(), u"p", 0}, &leftOut);
+      EXPECT_TRUE(leftOut);
     } else if (what == "enum port") {
       bool leftOut = false;
       got = pelorin::SendEnumDevice(pair.client(), Printer(u"a", u"a", tooLong.c_str(), 0, 0, 0, 0),

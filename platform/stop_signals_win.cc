@@ -1,0 +1,9 @@
+#include "platform/stop_signals.h"
+
+namespace plat {
+
+bool SetEventOnStopSignals(Event) {
+  return true;
+}
+
+}  // namespace plat
