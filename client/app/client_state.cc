@@ -29,7 +29,7 @@ void ResetClientForTesting() {
   ReleaseShutdownWatcherHandles();
   ResetWaitSetForTesting();
   ClearPendingQueueChange();
-  ResetConnectionState();
+  ResetConnectionStateForTesting();
   ForgetReceivedAhead();
   ResetConnectionLogForTesting();
   ResetAlertsStateForTesting();

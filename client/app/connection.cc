@@ -108,7 +108,7 @@ void ReleaseReplyEventName() {
   connectionState.replyUnderFixedName = false;
 }
 
-void ResetConnectionState() {
+void ResetConnectionStateForTesting() {
   connectionState = ConnectionState{};
 }
 

@@ -32,7 +32,7 @@ struct ConnectionState {
 };
 
 ConnectionState& Connection();
-void ResetConnectionState();
+void ResetConnectionStateForTesting();
 // The name to answer a newer client under, or null once the answer is given.
 const char* HeldReplyEventName();
 void ReleaseReplyEventName();
