@@ -66,7 +66,10 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   ReleaseWaitSet();
   UnloadAlertUi();
   plat::net::Cleanup();
-  return connection.lastResult;
+  // Giving way, the quit option, a signal, QUIT or the alert UI's end: an orderly
+  // end also between attempts, so that a service manager does not start the
+  // client again.
+  return state.stopRequested ? kResultOk : connection.lastResult;
 }
 
 }  // namespace pelorin

@@ -86,7 +86,7 @@ TEST_F(LogindNotices, ALogindThatStartsAfterTheClientIsHeard) {
   Message m;
   ASSERT_TRUE(ReadMessage(c, &m, kWaitMs));
   EXPECT_EQ(m.raw, "APM SUSPEND\r\n\r\n");
-  EXPECT_EQ(pt::ChildErrors(client), "");
+  EXPECT_EQ(OtherThanConnectionLines(pt::ChildErrors(client)), "");
 }
 
 // A bus without logind: the window still answers on its socket, and the client

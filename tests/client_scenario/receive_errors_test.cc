@@ -1,10 +1,12 @@
 // Each receive-side failure ends the connection with its code: the client connects
-// again after the back-off, and the code is the exit code when the client is
-// stopped while it waits to retry.
+// again after the back-off, says the code, and a stop while it waits to retry is
+// an orderly end.
 #include "tests/client_scenario/scenario_fixture.h"
 
 namespace scenario {
 namespace {
+
+namespace pt = plat::testing;
 
 struct ReceiveError {
   const char* name;
@@ -77,14 +79,17 @@ TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   EXPECT_NE(opening.Find("VERSION 100"), nullptr);
 
   // The next back-off is long (MaxTime is read afresh); a client started with the
-  // quit option stops this one while it waits, and its exit code is the code of
-  // its last connection.
+  // quit option stops this one while it waits: an orderly end, while the
+  // connection's code is in its diagnostics.
   UseSettings({Number("MaxTime", 60)});
   ProvokeAndWaitForClose(second, error.bytes);
   auto quit = RunClient(world, {Address(server.port), "q"}, kWaitMs);
   EXPECT_TRUE(quit.ended);
   EXPECT_EQ(quit.exitCode, 0) << quit.err;
-  EXPECT_EQ(WaitExit(client), error.code) << Output(client);
+  EXPECT_EQ(WaitExit(client), 0) << Output(client);
+  std::string ended = ", " + std::to_string(error.code) + "); next attempt in ";
+  std::string errors = pt::ChildErrors(client);
+  EXPECT_EQ(Occurrences(errors, ended), 2u) << errors;
 }
 
 TEST_F(ClientScenario, AStalledMessageEndsTheConnectionOnceItsTimeRanOut) {
