@@ -70,12 +70,8 @@ PROGRAM=${COMMAND#\"}
 PROGRAM=${PROGRAM%%\"*}
 start_program client 120 "$PROGRAM" "${COMMAND##*\" }"
 CLIENT_PID=$STARTED_PID
-wait "$CLIENT_PID"
-status=$?
-[ "$status" = 0 ] || fail "the installed Pelorin.exe: exit status $status (124: still running after 120 s)"
-wait "$SERVER_PID"
-status=$?
-[ "$status" = 0 ] || fail "statusd.exe exit status $status"
+expect_exit "$CLIENT_PID" 0 "the installed Pelorin.exe"
+expect_exit "$SERVER_PID" 0 "statusd.exe"
 grep -q '^<- VERSION' server.out || fail "no opening from the installed client"
 grep -q '^<- ENUM' server.out || fail "no ENUM from the installed client"
 grep -q '^<- GET ALERTS_ON_OFF' server.out || fail "the opening did not reach GET ALERTS_ON_OFF"

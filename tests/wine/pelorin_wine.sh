@@ -110,19 +110,13 @@ send_power 7 'APM RESUME'
 # after it shut the module down.
 start_program client2 90 "$CLIENT" "127.0.0.1:$PORT"
 CLIENT2_PID=$STARTED_PID
-wait "$CLIENT_PID"
-status=$?
-[ "$status" = 0 ] || fail "replaced Pelorin.exe exit status $status (124: still running after 120 s)"
-wait "$CLIENT2_PID"
-status=$?
-[ "$status" = 0 ] || fail "second Pelorin.exe exit status $status (124: still running after 90 s)"
+expect_exit "$CLIENT_PID" 0 "the replaced Pelorin.exe"
+expect_exit "$CLIENT2_PID" 0 "the second Pelorin.exe"
 [ "$(grep -c '^== client connected' server.out)" = 2 ] || fail "the second client did not connect"
 [ "$(grep -c '^<- GET ALERTS_ON_OFF' server.out)" = 2 ] || fail "no second opening sequence"
 [ "$(grep -c '^plInit ' ui.log)" = 2 ] || fail "the second client did not initialise the module"
 tail -n 1 ui.log | grep -q '^plShutdown ' || fail "plShutdown was not the module's last call"
-wait "$SERVER_PID"
-status=$?
-[ "$status" = 0 ] || fail "statusd.exe exit status $status"
+expect_exit "$SERVER_PID" 0 "statusd.exe"
 grep -q '^!!' server.out && fail "statusd: $(grep '^!!' server.out)"
 
 if [ "$failures" != 0 ]; then

@@ -91,9 +91,7 @@ cmp -s expected.bin received.bin || {
 timeout -k 5 30 wine "$CLIENT" "127.0.0.1:$PORT" q </dev/null >quit.out 2>quit.err
 status=$?
 [ "$status" = 0 ] || fail "Pelorin.exe with the quit option: exit status $status"
-wait "$CLIENT_PID"
-status=$?
-[ "$status" = 1 ] || fail "Pelorin.exe exit status $status, expected 1 (124: still running after 90 s)"
+expect_exit "$CLIENT_PID" 1 "Pelorin.exe"
 
 if [ "$failures" != 0 ]; then
   for f in recorder.err client.out client.err quit.err; do show "$f"; done

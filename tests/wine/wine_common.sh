@@ -21,6 +21,13 @@ stop_started() {
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 show() { echo "--- $1:" >&2; tr -d '\r' <"$1" >&2 2>/dev/null; }
+# Waits for a program start_program started; fails with WHAT unless it ended with
+# STATUS (124: its time ran out).
+expect_exit() {
+  local pid=$1 want=$2 what=$3 status=0
+  wait "$pid" || status=$?
+  [ "$status" = "$want" ] || fail "$what: exit status $status, expected $want (124: still running at its limit)"
+}
 
 # Waits up to SECONDS for a line of FILE containing TEXT.
 wait_for() {
