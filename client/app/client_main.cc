@@ -15,6 +15,7 @@
 #include "platform/net.h"
 #include "platform/stop_signals.h"
 #include "platform/system_info.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {
@@ -57,11 +58,13 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
   connection.retryCount = 0;
   while (!state.stopRequested) {
     connection.lastResult = RunConnection(parsed.host.c_str(), parsed.port, instance);
-    SayAttemptEnded(parsed.host.c_str(), parsed.port, connection.lastResult,
-                    connection.lastResult != 0 ? RetryDelay(connection.retryCount) : 0,
+    uint32_t waitMs = RetryWaitMs(connection.lastResult, connection.retryCount);
+    uint32_t waitSeconds = waitMs == plat::kInfinite ? 0 : (waitMs + 500) / 1000;
+    SayAttemptEnded(parsed.host.c_str(), parsed.port, connection.lastResult, waitSeconds,
                     state.stopRequested != 0);
     if (state.stopRequested) break;
-    connection.retryCount = WaitBeforeRetry(connection.lastResult, connection.retryCount);
+    connection.retryCount =
+        WaitBeforeRetry(connection.lastResult, connection.retryCount, waitMs);
   }
   ReleaseWaitSet();
   UnloadAlertUi();

@@ -185,18 +185,18 @@ uint32_t SpreadRetryMs(uint32_t delayMs) {
   return spread(Random());
 }
 
-uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount) {
-  uint32_t timeout = plat::kInfinite;
-  uint32_t next = 0;
-  if (lastResult != 0) {
-    timeout = SpreadRetryMs(DelayMs(RetryDelay(retryCount)));
-    next = retryCount + 1;
-  }
-  int wait = WaitForEvents(plat::net::kInvalidSocket, timeout);
+uint32_t RetryWaitMs(int lastResult, uint32_t retryCount) {
+  if (lastResult == 0) return plat::kInfinite;
+  return SpreadRetryMs(DelayMs(RetryDelay(retryCount)));
+}
+
+uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount, uint32_t timeoutMs) {
+  int wait = WaitForEvents(plat::net::kInvalidSocket, timeoutMs);
   // A failed wait, not a time-out or an event: keep the back-off anyway.
-  if (wait != 0 && wait > kErrWaitTimeout)
-    plat::Sleep(SpreadRetryMs(DelayMs(RetryDelay(next != 0 ? next - 1 : 0))));
-  return next;
+  if (wait != 0 && wait > kErrWaitTimeout) {
+    plat::Sleep(timeoutMs != plat::kInfinite ? timeoutMs : RetryWaitMs(1, 0));
+  }
+  return lastResult != 0 ? retryCount + 1 : 0;
 }
 
 }  // namespace pelorin

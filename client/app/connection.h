@@ -55,7 +55,12 @@ uint32_t RetryDelay(uint32_t n);
 // The wait before a retry: drawn at random between half and all of the delay,
 // so that clients that failed together do not come back in one instant.
 uint32_t SpreadRetryMs(uint32_t delayMs);
-// Waits for the next attempt; gives the next retry count.
-uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount);
+// The wait before the next attempt in milliseconds: the back-off step drawn
+// between half and all of its value after a failed connection, no time-out
+// (a local event) after one that ended in order.
+uint32_t RetryWaitMs(int lastResult, uint32_t retryCount);
+// Waits up to timeoutMs for the next attempt, serving local events; gives the
+// next retry count.
+uint32_t WaitBeforeRetry(int lastResult, uint32_t retryCount, uint32_t timeoutMs);
 
 }  // namespace pelorin

@@ -88,7 +88,8 @@ TEST_F(DriverTest, TheBackOffGrowsBetweenFailedAttempts) {
   calls_.connect = ConnectFails;
   calls_.waitForMultipleObjects = RecordWait;
   Inject();
-  EXPECT_EQ(ClientMain(nullptr, "127.0.0.1 5226"), kErrConnectFailed);
+  // Stopped while it waits: an orderly end, though every attempt failed.
+  EXPECT_EQ(ClientMain(nullptr, "127.0.0.1 5226"), kResultOk);
   const std::vector<uint32_t> steps{15000, 16000, 30000, 31000, 60000, 61000,
                                     100000, 100000, 100000};
   ASSERT_EQ(Seen().waitTimeouts.size(), steps.size());
