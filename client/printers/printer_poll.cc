@@ -83,6 +83,7 @@ plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
   if (!poll.stopEvent) return nullptr;
   poll.intervalSeconds = intervalSeconds;
   poll.intervalMs = ReadShortenedWait("EnumPollMs", IntervalMs(intervalSeconds));
+  if (poll.intervalMs == 0) poll.intervalMs = IntervalMs(intervalSeconds);
   poll.listEvent = listEvent;
   if (current != nullptr) poll.first = DigestOf(current);
   poll.thread.reset(Sys().startThread(&PrinterPollThread, &poll));

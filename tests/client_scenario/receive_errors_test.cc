@@ -34,8 +34,9 @@ const std::vector<ReceiveError>& Cases() {
       {"BlockOverMaxBlock",
        "SYSTRAY_TEXT\r\n" + Repeat("HoverText=" + std::string(600, 'h') + "\r\n", 10) + "\r\n",
        153},
-      // MessageTimeout is 1 in these tests: a server that stops in the middle of a
-      // message is left with the receive failure of the step the client was in.
+      // A message's time is 300 ms in these tests (MessageTimeout 1, shortened):
+      // a server that stops in the middle of a message is left with the receive
+      // failure of the step the client was in.
       {"StalledHeaderLine", "VERSION 1", 101},
       {"StalledBlock", "ALERT SHOW\r\nId=1\r\n", 151},
       {"StalledBinaryChunk", "BINARY 500\r\nabc", 143},
@@ -61,7 +62,8 @@ void ProvokeAndWaitForClose(Connection& c, const std::string& bytes) {
 TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   const ReceiveError& error = GetParam();
   UseTwoPrinters();
-  UseSettings({Number("MaxBlock", 4000), Number("MessageTimeout", 1)});
+  UseSettings(
+      {Number("MaxBlock", 4000), Number("MessageTimeout", 1), Number("MessageTimeoutMs", 300)});
   auto* client = Start();
 
   Connection first;
@@ -87,6 +89,7 @@ TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   EXPECT_EQ(WaitExit(client), error.code) << Output(client);
 }
 
+// The one run through a message's real time.
 TEST_F(ClientScenario, AStalledMessageEndsTheConnectionOnceItsTimeRanOut) {
   UseTwoPrinters();
   UseSettings({Number("MessageTimeout", 2)});

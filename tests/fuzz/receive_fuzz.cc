@@ -89,8 +89,8 @@ uint64_t TickCount() {
   return stream.now;
 }
 
-uint32_t MessageTimeout() {
-  return stream.messageTimeout;
+uint64_t MessageTimeoutMs() {
+  return uint64_t{stream.messageTimeout} * 1000;
 }
 
 uint32_t MaxBlock() {
@@ -184,7 +184,7 @@ void UseScriptedConnection(const uint8_t* data, size_t size) {
   stream.bytes = data + kControlBytes;
   stream.left = size - kControlBytes;
   Ops() = ProtocolOps{&Receive,  &LastError,      &Wait,       &TickCount,
-                      &MaxBlock, &MessageTimeout, &SendGetIcon};
+                      &MaxBlock, &MessageTimeoutMs, &SendGetIcon};
 
   SystemCalls calls = PlatformSystemCalls();
   calls.startProcess = &StartNothing;
