@@ -62,8 +62,9 @@ void ProvokeAndWaitForClose(Connection& c, const std::string& bytes) {
 TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   const ReceiveError& error = GetParam();
   UseTwoPrinters();
-  UseSettings(
-      {Number("MaxBlock", 4000), Number("MessageTimeout", 1), Number("MessageTimeoutMs", 300)});
+  // MaxTime 0: the next attempt follows the failure without a pause.
+  UseSettings({Number("MaxBlock", 4000), Number("MessageTimeout", 1),
+               Number("MessageTimeoutMs", 300), Number("MaxTime", 0)});
   auto* client = Start();
 
   Connection first;
@@ -71,7 +72,6 @@ TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   ProvokeAndWaitForClose(first, error.bytes);
   uint64_t closedAt = plat::GetTickCount();
 
-  // MaxTime 1: the back-off is at most a second.
   Connection second;
   Opening opening;
   Connect(&second, &opening);
