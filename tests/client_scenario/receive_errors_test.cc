@@ -92,7 +92,7 @@ TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
 // The one run through a message's real time.
 TEST_F(ClientScenario, AStalledMessageEndsTheConnectionOnceItsTimeRanOut) {
   UseTwoPrinters();
-  UseSettings({Number("MessageTimeout", 2)});
+  UseSettings({Number("MessageTimeout", 2), Number("MaxTime", 0)});
   Start();
   Connection c;
   Connect(&c);
