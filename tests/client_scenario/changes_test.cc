@@ -188,9 +188,15 @@ TEST_F(Changes, AQueueChangeWhileDisconnectedIsSentInTheNextOpening) {
   EXPECT_LT(plat::GetTickCount() - changedAt, 4000u);
   EXPECT_EQ(QueueLines(opening),
             (std::vector<std::string>{"QUEUE PRINTING Alpha", "QUEUE PAUSED Beta"}));
-  // Nothing of the change is sent again on the new connection.
+  // Nothing of the change is sent again on the new connection: what comes next
+  // is the next change.
+  PrinterFile beta = Beta();
+  beta.status = "0";
+  WritePrinter(world, beta);
   Message m;
-  EXPECT_FALSE(ReadMessage(second, &m, 1500)) << m.raw;
+  ASSERT_TRUE(ReadMessage(second, &m, kWaitMs));
+  EXPECT_EQ(m.header, "QUEUE IDLE") << m.raw;
+  EXPECT_EQ(KeyValue(m, "PrinterName"), "Beta") << m.raw;
 }
 
 // Five hundred printers: every one in the opening, and a change of the last one
