@@ -50,7 +50,7 @@ const std::vector<EnumLine> kQueues = {
 
 // Pushed through the private bus, or pulled without one: every 200 ms, and the
 // list polled as often, so that the tests wait on the messages rather than on
-// the intervals (the pull's own are the platform tests', the poll's Changes').
+// the intervals (the poll's real second is in Changes).
 class CupsQueues : public ClientScenario, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
