@@ -6,6 +6,7 @@
 #include "client/protocol/protocol_ops.h"
 #include "client/protocol/senders.h"
 #include "platform/clock.h"
+#include "platform/wait.h"
 
 namespace pelorin {
 namespace {
@@ -16,17 +17,21 @@ uint32_t ReadMaxBlock() {
   return maxBlock;
 }
 
-uint32_t ReadMessageTimeout() {
+uint64_t ReadMessageTimeoutMs() {
   uint32_t seconds = 0;
   ReadSetting(kSettingMessageTimeout, &seconds);
-  return seconds;
+  uint64_t ms = uint64_t{seconds} * 1000;
+  if (ms == 0 || ms >= plat::kInfinite) return ms;
+  // Tests may shorten a limit below its second; none is taken away.
+  uint32_t shortened = ReadShortenedWait("MessageTimeoutMs", static_cast<uint32_t>(ms));
+  return shortened > 0 ? shortened : ms;
 }
 
 }  // namespace
 
 ProtocolOps SystemProtocolOps() {
   return ProtocolOps{&RecvAhead,    &plat::net::LastError, &WaitForEvents, &plat::GetTickCount,
-                     &ReadMaxBlock, &ReadMessageTimeout,   &SendGetIcon};
+                     &ReadMaxBlock, &ReadMessageTimeoutMs, &SendGetIcon};
 }
 
 void InstallSystemProtocolOps() {

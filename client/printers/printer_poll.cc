@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "client/printers/inventory.h"
+#include "client/base/settings.h"
 #include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
@@ -81,6 +82,8 @@ plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
   poll.stopEvent.reset(Sys().newEvent(nullptr, false, nullptr));
   if (!poll.stopEvent) return nullptr;
   poll.intervalSeconds = intervalSeconds;
+  poll.intervalMs = ReadShortenedWait("EnumPollMs", IntervalMs(intervalSeconds));
+  if (poll.intervalMs == 0) poll.intervalMs = IntervalMs(intervalSeconds);
   poll.listEvent = listEvent;
   if (current != nullptr) poll.first = DigestOf(current);
   poll.thread.reset(Sys().startThread(&PrinterPollThread, &poll));
@@ -90,7 +93,7 @@ plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
 
 uint32_t PrinterPollThread(void* argument) {
   PrinterPollState& state = *static_cast<PrinterPollState*>(argument);
-  uint32_t waitMs = IntervalMs(state.intervalSeconds);
+  uint32_t waitMs = state.intervalMs;
   ListDigest baseline = state.first.made ? std::move(state.first) : CurrentDigest();
   while (plat::WaitForSingleObject(state.stopEvent.get(), waitMs) == plat::kWaitTimeout) {
     pollsStarted.fetch_add(1);

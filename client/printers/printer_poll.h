@@ -32,6 +32,8 @@ bool DigestsDiffer(const ListDigest& before, const ListDigest& now);
 struct PrinterPollState {
   plat::ScopedThread thread;
   uint32_t intervalSeconds = 0;
+  // The wait between polls: the interval, or the shorter EnumPollMs tests set.
+  uint32_t intervalMs = 0;
   plat::Event listEvent = nullptr;
   plat::ScopedEvent stopEvent;
   // What the first poll compares with, when the starter gave it.

@@ -1,5 +1,6 @@
 #include "client/printers/queue_watcher.h"
 
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -19,6 +20,8 @@ constexpr uint32_t kStopJoinMs = 5000;
 constexpr uint32_t kLongestTimeoutMs = plat::kInfinite - 1;
 
 QueueWatcherState& watcher = *new QueueWatcherState;
+// Wakes of a printer's handle served to their end, for tests.
+std::atomic<uint32_t> entryWakesServed{0};
 
 uint32_t TimeoutFor(uint32_t intervalSeconds) {
   if (IsNtPlatform()) return plat::kInfinite;
@@ -138,6 +141,7 @@ bool Serve(QueueWatcherState& state, plat::WaitList waitList, uint32_t result, u
   }
   WatchEntry* entry = EntryAt(state, index - kFirstEntryIndex);
   if (ReReadEntry(entry) && !AnnounceChange(*entry)) return false;
+  entryWakesServed.fetch_add(1);
   *first = index + 1 < plat::WaitListCount(waitList) ? index + 1 : 0;
   return true;
 }
@@ -175,6 +179,10 @@ uint32_t QueueWatcherThread(void* argument) {
     state.changeTaken = nullptr;
   }
   return 0;
+}
+
+uint32_t QueueWatcherWakesForTesting() {
+  return entryWakesServed.load();
 }
 
 WatchEntry* FindWatchEntry(const char16_t* printerName) {

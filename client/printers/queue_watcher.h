@@ -60,6 +60,9 @@ QueueWatcherState& QueueWatcher();
 plat::Thread StartQueueWatcher(uint32_t intervalSeconds, plat::Event queueChangeEvent);
 // The thread function; its argument is the QueueWatcherState it serves.
 uint32_t QueueWatcherThread(void* argument);
+// Tests: how many wakes of a printer's handle were served to their end (its
+// state read, a change taken), since the program started.
+uint32_t QueueWatcherWakesForTesting();
 
 // Registers the printer of the record (its three texts set) and sets its state:
 // 1 when it is watched (already, or once published), 0 when it cannot be.

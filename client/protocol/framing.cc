@@ -29,7 +29,7 @@ MessageTimer timer;
 uint32_t TimeLeftMs() {
   const ProtocolOps& ops = Ops();
   if (!timer.running) return plat::kInfinite;
-  uint64_t limit = uint64_t{ops.messageTimeout()} * 1000;
+  uint64_t limit = ops.messageTimeoutMs();
   if (limit == 0) return plat::kInfinite;
   uint64_t elapsed = ops.tickCount() - timer.startedAt;
   if (elapsed >= limit) return 0;

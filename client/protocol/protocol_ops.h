@@ -24,8 +24,9 @@ struct ProtocolOps {
   uint64_t (*tickCount)();
   // The MaxBlock setting, read at every block.
   uint32_t (*maxBlock)();
-  // The MessageTimeout setting in seconds, read when a message has to be waited for.
-  uint32_t (*messageTimeout)();
+  // The MessageTimeout setting in milliseconds (0 for no limit), read when a
+  // message has to be waited for.
+  uint64_t (*messageTimeoutMs)();
   // SendGetIcon.
   int (*sendGetIcon)(plat::net::Socket socket, const char16_t* driverName);
 };

@@ -67,8 +67,8 @@ uint64_t ScriptedTickCount() {
   return script.now;
 }
 
-uint32_t ScriptedMessageTimeout() {
-  return script.messageTimeout;
+uint64_t ScriptedMessageTimeoutMs() {
+  return uint64_t{script.messageTimeout} * 1000;
 }
 
 uint32_t ScriptedMaxBlock() {
@@ -106,7 +106,7 @@ int PL_CALL RecordRetract(int32_t id) {
 
 ProtocolOps ScriptedProtocolOps() {
   return ProtocolOps{&ScriptedRecv,     &ScriptedLastError,      &ScriptedWait,       &ScriptedTickCount,
-                     &ScriptedMaxBlock, &ScriptedMessageTimeout, &ScriptedSendGetIcon};
+                     &ScriptedMaxBlock, &ScriptedMessageTimeoutMs, &ScriptedSendGetIcon};
 }
 
 void ResetEverything() {

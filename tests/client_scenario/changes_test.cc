@@ -37,24 +37,32 @@ void CloseInOrder(Connection& c) {
   CloseConnection(&c);
 }
 
-// Two poll intervals (EnumPoll 1): a change the poll saw is reported by then.
+// Two poll intervals of a second, at the longest: a change the poll saw is
+// reported by then.
 constexpr uint32_t kPollSettleMs = 2500;
+// A client that takes a close for a failure with MaxTime 0, or keeps no pause,
+// tries again at once: within this, long before any back-off of the settings.
+constexpr uint32_t kAtOnceMs = 500;
 
+// The list polled every 100 ms; the test of the attempt after an orderly close
+// keeps the real second.
 class Changes : public ClientScenario {
  protected:
   void SetUp() override {
     ClientScenario::SetUp();
     UseTwoPrinters();
-    UseSettings({Number("EnumPoll", 1)});
+    UseSettings({Number("EnumPoll", 1), Number("EnumPollMs", 100)});
   }
 };
 
 TEST_F(Changes, AfterAnOrderlyCloseOnlyALocalEventStartsTheNextAttempt) {
+  UseDefault("EnumPollMs");
+  UseSettings({Number("MaxTime", 0)});
   Start();
   Connection first;
   Connect(&first);
   CloseInOrder(first);
-  EXPECT_FALSE(ConnectionPending(server, 2500)) << "connected again without a local event";
+  EXPECT_FALSE(ConnectionPending(server, kAtOnceMs)) << "connected again without a local event";
 
   WritePrinter(world, Gamma());
   uint64_t changedAt = plat::GetTickCount();
@@ -131,7 +139,7 @@ TEST_F(Changes, APrinterChangeDuringTheBackOffStartsAnAttemptAtOnce) {
   ASSERT_TRUE(WaitPeerClosed(first, kWaitMs));
   CloseConnection(&first);
   // The back-off after this failure is 15 seconds.
-  EXPECT_FALSE(ConnectionPending(server, 1500));
+  EXPECT_FALSE(ConnectionPending(server, kAtOnceMs)) << "no pause after the failure";
 
   WritePrinter(world, Gamma());
   uint64_t changedAt = plat::GetTickCount();
@@ -161,6 +169,7 @@ TEST_F(Changes, AQueueChangeWhileConnectedSendsQueue) {
 }
 
 TEST_F(Changes, AQueueChangeWhileDisconnectedIsSentInTheNextOpening) {
+  UseSettings({Number("MaxTime", 0)});
   Start();
   Connection first;
   Opening opening;
@@ -168,7 +177,7 @@ TEST_F(Changes, AQueueChangeWhileDisconnectedIsSentInTheNextOpening) {
   EXPECT_EQ(QueueLines(opening),
             (std::vector<std::string>{"QUEUE IDLE Alpha", "QUEUE PAUSED Beta"}));
   CloseInOrder(first);
-  EXPECT_FALSE(ConnectionPending(server, 1500));
+  EXPECT_FALSE(ConnectionPending(server, kAtOnceMs)) << "connected again without a local event";
 
   PrinterFile alpha = Alpha();
   alpha.status = "0x400";
@@ -179,9 +188,15 @@ TEST_F(Changes, AQueueChangeWhileDisconnectedIsSentInTheNextOpening) {
   EXPECT_LT(plat::GetTickCount() - changedAt, 4000u);
   EXPECT_EQ(QueueLines(opening),
             (std::vector<std::string>{"QUEUE PRINTING Alpha", "QUEUE PAUSED Beta"}));
-  // Nothing of the change is sent again on the new connection.
+  // Nothing of the change is sent again on the new connection: what comes next
+  // is the next change.
+  PrinterFile beta = Beta();
+  beta.status = "0";
+  WritePrinter(world, beta);
   Message m;
-  EXPECT_FALSE(ReadMessage(second, &m, 1500)) << m.raw;
+  ASSERT_TRUE(ReadMessage(second, &m, kWaitMs));
+  EXPECT_EQ(m.header, "QUEUE IDLE") << m.raw;
+  EXPECT_EQ(KeyValue(m, "PrinterName"), "Beta") << m.raw;
 }
 
 // Five hundred printers: every one in the opening, and a change of the last one

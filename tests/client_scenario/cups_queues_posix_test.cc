@@ -16,7 +16,7 @@ namespace {
 
 namespace pt = plat::testing;
 
-// EnumPoll 1: a changed list is sent within two polls.
+// A changed list is sent within two polls of a second, at the longest.
 constexpr uint32_t kPollSettleMs = 2500;
 
 struct EnumLine {
@@ -50,7 +50,9 @@ const std::vector<EnumLine> kQueues = {
     {"Gamma", "127.0.0.4", "515", "NETWORK", "true", "false"},
 };
 
-// Pushed through the private bus, or pulled (every second, the usual) without one.
+// Pushed through the private bus, or pulled without one: every 200 ms, and the
+// list polled as often, so that the tests wait on the messages rather than on
+// the intervals (the poll's real second is in Changes).
 class CupsQueues : public ClientScenario, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
@@ -61,8 +63,8 @@ class CupsQueues : public ClientScenario, public ::testing::WithParamInterface<b
     ASSERT_TRUE(pt::StartPrivateCupsd("scenario", &cupsd, &why)) << why;
     world.extraEnvironment = pt::CupsClientEnvironment(cupsd, GetParam());
     world.extraEnvironment.push_back("PELORIN_SPOOLER=cups");
-    world.extraEnvironment.push_back("PELORIN_CUPS_PULL_MS=1000");
-    UseSettings({Number("EnumPoll", 1)});
+    world.extraEnvironment.push_back("PELORIN_CUPS_PULL_MS=200");
+    UseSettings({Number("EnumPoll", 1), Number("EnumPollMs", 200)});
     AddQueue("Beta", "socket://127.0.0.2:9105");
     Cups({"lpadmin", "-p", "Beta", "-o", "printer-is-shared=true"});
     AddQueue("alpha", "ipp://127.0.0.3/ipp/print");

@@ -36,8 +36,9 @@ const std::vector<ReceiveError>& Cases() {
       {"BlockOverMaxBlock",
        "SYSTRAY_TEXT\r\n" + Repeat("HoverText=" + std::string(600, 'h') + "\r\n", 10) + "\r\n",
        153},
-      // MessageTimeout is 1 in these tests: a server that stops in the middle of a
-      // message is left with the receive failure of the step the client was in.
+      // A message's time is 300 ms in these tests (MessageTimeout 1, shortened):
+      // a server that stops in the middle of a message is left with the receive
+      // failure of the step the client was in.
       {"StalledHeaderLine", "VERSION 1", 101},
       {"StalledBlock", "ALERT SHOW\r\nId=1\r\n", 151},
       {"StalledBinaryChunk", "BINARY 500\r\nabc", 143},
@@ -63,7 +64,9 @@ void ProvokeAndWaitForClose(Connection& c, const std::string& bytes) {
 TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   const ReceiveError& error = GetParam();
   UseTwoPrinters();
-  UseSettings({Number("MaxBlock", 4000), Number("MessageTimeout", 1)});
+  // MaxTime 0: the next attempt follows the failure without a pause.
+  UseSettings({Number("MaxBlock", 4000), Number("MessageTimeout", 1),
+               Number("MessageTimeoutMs", 300), Number("MaxTime", 0)});
   auto* client = Start();
 
   Connection first;
@@ -71,7 +74,6 @@ TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   ProvokeAndWaitForClose(first, error.bytes);
   uint64_t closedAt = plat::GetTickCount();
 
-  // MaxTime 1: the back-off is at most a second.
   Connection second;
   Opening opening;
   Connect(&second, &opening);
@@ -92,9 +94,10 @@ TEST_P(ReceiveErrors, EndTheConnectionWithTheirCodeAndReconnect) {
   EXPECT_EQ(Occurrences(errors, ended), 2u) << errors;
 }
 
+// The one run through a message's real time.
 TEST_F(ClientScenario, AStalledMessageEndsTheConnectionOnceItsTimeRanOut) {
   UseTwoPrinters();
-  UseSettings({Number("MessageTimeout", 2)});
+  UseSettings({Number("MessageTimeout", 2), Number("MaxTime", 0)});
   Start();
   Connection c;
   Connect(&c);

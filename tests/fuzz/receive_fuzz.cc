@@ -95,8 +95,8 @@ uint64_t TickCount() {
   return stream.now;
 }
 
-uint32_t MessageTimeout() {
-  return stream.messageTimeout;
+uint64_t MessageTimeoutMs() {
+  return uint64_t{stream.messageTimeout} * 1000;
 }
 
 uint32_t MaxBlock() {
@@ -196,7 +196,7 @@ void UseScriptedConnection(const uint8_t* data, size_t size) {
   ops.waitForEvents = &Wait;
   ops.tickCount = &TickCount;
   ops.maxBlock = &MaxBlock;
-  ops.messageTimeout = &MessageTimeout;
+  ops.messageTimeoutMs = &MessageTimeoutMs;
   ops.sendGetIcon = &SendGetIcon;
 
   SystemCalls calls = PlatformSystemCalls();

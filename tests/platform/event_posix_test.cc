@@ -32,6 +32,10 @@ class EventsDirEnvironment : public ::testing::Environment {
   void SetUp() override {
     root_ = FreshDirectory();
     fs::create_directory(root_);
+    // Made here: a named event in a directory made just now first waits for
+    // holders to come back, as the test of a removed directory shows.
+    fs::create_directory(root_ / "events");
+    fs::permissions(root_ / "events", fs::perms::owner_all);
     plat::posix::SetEventsDirectoryForTesting((root_ / "events").string());
   }
   void TearDown() override {

@@ -248,12 +248,19 @@ TEST_P(CupsNotifications, AChangeSignalsThePrinterItNames) {
 }
 
 TEST_P(CupsNotifications, TheSubscriptionIsRenewedAndCancelledWithTheLastNotification) {
+  // A lease of two seconds (the scheduler counts whole seconds: one may end at
+  // once), renewed every half: past two renewals a whole lease has run, and the
+  // same subscription still serves.
   ASSERT_TRUE(spool::SetCupsLeaseForTesting(2));
+  auto renewals = [this] { return pt::IppRequestCounts(cupsd_)["Renew-Subscription"]; };
+  int renewedBefore = renewals();
   plat::ChangeNotification office = Watch(Open("Office"));
   std::vector<int> ids = pt::SubscriptionIds(cupsd_);
   ASSERT_EQ(ids.size(), 1u);
-  // Past two leases the same subscription still serves.
-  plat::Sleep(4500);
+  uint64_t deadline = plat::GetTickCount() + 3 * kSignalMs;
+  while (renewals() < renewedBefore + 2 && plat::GetTickCount() < deadline)
+    plat::Sleep(50);
+  ASSERT_GE(renewals(), renewedBefore + 2) << "the subscription was not renewed";
   EXPECT_EQ(pt::SubscriptionIds(cupsd_), ids);
   Cups({"cupsdisable", "Office"});
   EXPECT_TRUE(Signalled(office, kSignalMs));

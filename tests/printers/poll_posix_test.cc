@@ -12,13 +12,19 @@ namespace {
 
 class PollTest : public PrintersTest {
  protected:
+  // A poll every 50 ms, for the tests that wait on the polls' counts and the list
+  // event rather than on the interval; PollStartedByThePassComparesWithItsList
+  // keeps the real second.
+  static void UseQuickPolls() {
+    SetDword("EnumPoll", 1);
+    SetDword("EnumPollMs", 50);
+  }
   bool WaitListChange(uint32_t ms) {
     plat::Event event = pelorin::TheWaitSet().events[pelorin::kSlotPrinterListEvent].get();
     return event != nullptr && plat::WaitForSingleObject(event, ms) == plat::kWaitObject0;
   }
-  // True when a poll begun after the changes made so far is done and told no
-  // change.
-  bool NoChangeByTheNextPoll() {
+  // True when a poll begun after now is done, its change told.
+  bool WaitForTheNextPoll() {
     uint32_t startedBefore = 0, done = 0;
     pelorin::PrinterPollCountsForTesting(&startedBefore, &done);
     uint64_t deadline = plat::GetTickCount() + 5000;
@@ -28,7 +34,18 @@ class PollTest : public PrintersTest {
       pelorin::PrinterPollCountsForTesting(&started, &done);
     }
     EXPECT_GT(done, startedBefore) << "no poll ran";
-    return done > startedBefore && !WaitListChange(0);
+    return done > startedBefore;
+  }
+  // True when a poll begun after the changes made so far is done and told no
+  // change.
+  bool NoChangeByTheNextPoll() { return WaitForTheNextPoll() && !WaitListChange(0); }
+  // True when a poll told a change. A poll between the writes of one change may
+  // tell it twice: what a poll begun after that tells is taken too.
+  bool ChangeTold() {
+    bool told = WaitListChange(5000);
+    WaitForTheNextPoll();
+    WaitListChange(0);
+    return told;
   }
 };
 
@@ -102,7 +119,7 @@ TEST_F(PollTest, EnumPollZeroStartsNoThread) {
 }
 
 TEST_F(PollTest, PollSeesSwapsAndNewPrintersButNotDrivers) {
-  SetDword("EnumPoll", 1);
+  UseQuickPolls();
   WritePrinter("a", "First", "LPT1:");
   WritePrinter("b", "Second", "LPT2:");
   ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
@@ -113,13 +130,13 @@ TEST_F(PollTest, PollSeesSwapsAndNewPrintersButNotDrivers) {
 
   WritePrinter("a", "Second", "LPT2:");
   WritePrinter("b", "First", "LPT1:");
-  EXPECT_TRUE(WaitListChange(5000));
+  EXPECT_TRUE(ChangeTold());
 
   WritePrinter("c", "Third", "LPT3:");
-  EXPECT_TRUE(WaitListChange(5000));
+  EXPECT_TRUE(ChangeTold());
 
   WritePrinter("c", "Third", "LPT4:");
-  EXPECT_TRUE(WaitListChange(5000));
+  EXPECT_TRUE(ChangeTold());
 }
 
 // Started by a connected pass, the poll compares with the list that pass sent.
@@ -138,7 +155,7 @@ TEST_F(PollTest, PollStartedByThePassComparesWithItsList) {
 // A list that cannot be built counts as empty: a change from a baseline with
 // printers, and another once it builds again; the ENUM pass then sends it anew.
 TEST_F(PollTest, ListThatFailsToBuildIsAChange) {
-  SetDword("EnumPoll", 1);
+  UseQuickPolls();
   WritePrinter("a", "Only", "LPT1:");
   ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
   // The baseline is built and one poll found nothing new.

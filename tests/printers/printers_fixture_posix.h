@@ -25,8 +25,12 @@ class PrintersTest : public SettingsTest {
   void SetUp() override {
     SettingsTest::SetUp();
     ASSERT_TRUE(spool_.honoured());
-    events_ = std::make_unique<ScopedEnvVar>("PELORIN_EVENTS_DIR",
-                                             (spool_.root() / "events").string().c_str());
+    // Made here, as a user's is by the programs before: a named event in a
+    // directory made just now first waits for holders to come back.
+    std::filesystem::path events = spool_.root() / "events";
+    std::filesystem::create_directory(events);
+    std::filesystem::permissions(events, std::filesystem::perms::owner_all);
+    events_ = std::make_unique<ScopedEnvVar>("PELORIN_EVENTS_DIR", events.string().c_str());
     platform_ = std::make_unique<ScopedEnvVar>("PELORIN_PLATFORM", nullptr);
     pelorin::ResetInventoryStateForTesting();
   }

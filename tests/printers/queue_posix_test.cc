@@ -8,6 +8,8 @@
 
 #include "client/app/printer_reports.h"
 #include "client/base/allocation.h"
+#include "client/printers/queue_watcher.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/testing/spooler_for_testing.h"
 #include "tests/printers/printers_fixture_posix.h"
@@ -47,6 +49,22 @@ class QueueTest : public PrintersTest {
   bool WaitQueueChange(uint32_t ms) {
     plat::Event event = pelorin::TheWaitSet().events[pelorin::kSlotQueueChangeEvent].get();
     return event != nullptr && plat::WaitForSingleObject(event, ms) == plat::kWaitObject0;
+  }
+  // Waits until the watcher has served a wake of a printer's handle after the
+  // count given: true when it told no change.
+  bool ServedWithoutChange(uint32_t wakesBefore) {
+    uint64_t deadline = plat::GetTickCount() + 5000;
+    while (pelorin::QueueWatcherWakesForTesting() == wakesBefore && plat::GetTickCount() < deadline)
+      plat::Sleep(10);
+    bool served = pelorin::QueueWatcherWakesForTesting() != wakesBefore;
+    EXPECT_TRUE(served) << "no wake was served";
+    return served && !WaitQueueChange(0);
+  }
+  // Sets the printer's event: true when the wake it makes tells no change.
+  bool WakeChangesNothing(plat::Event printerEvent) {
+    uint32_t before = pelorin::QueueWatcherWakesForTesting();
+    plat::SetEvent(printerEvent);
+    return ServedWithoutChange(before);
   }
   // What the watcher keeps of the printer; no names when it is not watched.
   QueueRecord Kept(const char16_t* name) {
@@ -222,8 +240,9 @@ TEST_F(QueueTest, ChangeIsAnnouncedOnceAndTaken) {
   Pass(&result);
   ASSERT_EQ(result, 0);
   // Another printer's file changing leaves A's state as it was.
+  uint32_t wakes = pelorin::QueueWatcherWakesForTesting();
   WritePrinter("b", "B", "LPT1:", "", "New Driver");
-  EXPECT_FALSE(WaitQueueChange(1000));
+  EXPECT_TRUE(ServedWithoutChange(wakes));
 
   WritePrinter("a", "A", "LPT1:", "status=0x400\n");
   ASSERT_TRUE(WaitQueueChange(5000));
@@ -297,8 +316,7 @@ TEST_F(QueueTest, NineXJobEvents) {
   // OpenPort is taken first and changes nothing; StartDoc waits for the next wake.
   plat::SetEvent(openPort);
   plat::SetEvent(startDoc);
-  plat::SetEvent(printerEvent);
-  EXPECT_FALSE(WaitQueueChange(1500));
+  EXPECT_TRUE(WakeChangesNothing(printerEvent));
   plat::SetEvent(printerEvent);
   ASSERT_TRUE(WaitQueueChange(5000));
   QueueRecord taken = pelorin::TakeQueueChange();
@@ -306,8 +324,7 @@ TEST_F(QueueTest, NineXJobEvents) {
   EXPECT_EQ(taken.state, pelorin::kQueuePrinting);
 
   // No job event within 500 ms: no change.
-  plat::SetEvent(printerEvent);
-  EXPECT_FALSE(WaitQueueChange(1500));
+  EXPECT_TRUE(WakeChangesNothing(printerEvent));
 
   plat::SetEvent(endDoc);
   plat::SetEvent(printerEvent);
