@@ -29,7 +29,7 @@ void ForceInsufficientBufferForTesting(int times) {
 
 void ResetSpoolerSeamsForTesting() {
   seamState.forcedInsufficient.store(0);
-  seams::ResetPlatformSeams();
+  seams::ResetPlatformSeamsForTesting();
 }
 
 }  // namespace plat::spool

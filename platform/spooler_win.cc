@@ -172,7 +172,7 @@ bool SetCupsLeaseForTesting(int) {
 }
 
 namespace seams {
-void ResetPlatformSeams() {}
+void ResetPlatformSeamsForTesting() {}
 }  // namespace seams
 
 }  // namespace plat::spool

@@ -269,7 +269,7 @@ bool SetSpoolerOverrideForTesting(const char* choice) {
 }
 
 namespace seams {
-void ResetPlatformSeams() {
+void ResetPlatformSeamsForTesting() {
   SetSpoolerOverrideForTesting(nullptr);
   SetCupsLeaseForTesting(0);
 }

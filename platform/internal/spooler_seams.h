@@ -8,6 +8,6 @@ namespace plat::spool::seams {
 bool TakeForcedInsufficientBuffer();
 
 // Resets what the platform file keeps for the seams (the spooler override).
-void ResetPlatformSeams();
+void ResetPlatformSeamsForTesting();
 
 }  // namespace plat::spool::seams
