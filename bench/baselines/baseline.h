@@ -22,6 +22,15 @@ struct spool {
   size_t count;
 };
 
+/* The settings the client reads from its registry file's key. */
+struct settings {
+  char locale[64];
+  unsigned long enum_poll;
+  unsigned long max_block;
+  unsigned long max_time;
+  unsigned long tries_per_time;
+};
+
 struct buffer {
   char* bytes;
   size_t length;
@@ -34,6 +43,9 @@ void free_spool(struct spool* spool);
 /* Re-reads one printer's file; gives 1 when its queue state changed. */
 int reread_state(const char* dir, struct printer* printer);
 struct printer* find_printer(struct spool* spool, const char* file);
+
+/* registry.c: opens, reads and parses the file; 0 when it cannot be read. */
+int read_settings(const char* path, struct settings* out);
 
 /* wire.c */
 void append(struct buffer* buffer, const char* text);

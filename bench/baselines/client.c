@@ -1,9 +1,10 @@
 /* The essential client: the opening for the spool directory's printers, one
  * inotify watch whose events re-read only the named printer and send one QUEUE
  * when its state changed, and a memchr scan of the server's bytes that finds the
- * lines and the block ends.
+ * lines and the block ends. The registry file is read and parsed at each
+ * connection, for the settings of that connection and its opening.
  *
- *   bl_client PORT SPOOL_DIR LOCALE
+ *   bl_client PORT SPOOL_DIR REGISTRY_FILE
  *
  * QUIT ends it; a header it does not know closes the connection (the way the
  * client ends one on an unknown command) and it connects again at once. */
@@ -140,7 +141,7 @@ static int serve(int fd, int inotify, const char* dir, struct spool* spool) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    fprintf(stderr, "usage: bl_client PORT SPOOL_DIR LOCALE\n");
+    fprintf(stderr, "usage: bl_client PORT SPOOL_DIR REGISTRY_FILE\n");
     return 2;
   }
   unsigned port = (unsigned)strtoul(argv[1], NULL, 10);
@@ -154,12 +155,17 @@ int main(int argc, char** argv) {
   }
   struct spool spool = {0};
   for (;;) {
+    struct settings settings;
+    if (!read_settings(argv[3], &settings)) {
+      perror("bl_client: registry file");
+      return 1;
+    }
     int fd = connect_loopback(port);
     if (fd < 0) {
       perror("bl_client: connect");
       return 1;
     }
-    if (send_opening(fd, dir, argv[3], &spool) != 0 || serve(fd, inotify, dir, &spool)) {
+    if (send_opening(fd, dir, settings.locale, &spool) != 0 || serve(fd, inotify, dir, &spool)) {
       close(fd);
       return 0;
     }

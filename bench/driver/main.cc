@@ -38,6 +38,9 @@ struct Plan {
   size_t alertBytes;
 };
 
+// CUPS queues of the private schedulers.
+constexpr int kCupsQueues = 300;
+
 // Changes per run fall with the count, as each costs more; one printer gets
 // enough of them for a 99th percentile.
 Plan FullPlan() {
@@ -56,11 +59,19 @@ Plan QuickPlan() {
               2 * 1024 * 1024};
 }
 
+// CUPS: queues, runs, changes per run (a pulled one takes half a pull interval
+// on average), and the idle runs with the seconds each is measured over.
+CupsPlan FullCupsPlan() {
+  return CupsPlan{kCupsQueues, 5, 50, 12, 2, 60};
+}
+
+CupsPlan QuickCupsPlan() {
+  return CupsPlan{kCupsQueues, 3, 20, 8, 1, 30};
+}
+
 // The settings among this many keys of the registry file, and alerts sent at once.
 constexpr int kRegistryKeys = 40000;
 constexpr int kAlertsAtOnce = 20;
-// CUPS queues of a private scheduler for the opening beside lpstat.
-constexpr int kCupsQueues = 300;
 
 const char* SideName(Side side) {
   return side == Side::kProject ? "project" : "baseline";
@@ -78,7 +89,8 @@ struct Collected {
   Runs emptyBaseline;
   std::vector<LauncherFigures> launcherProject;
   std::vector<LauncherFigures> launcherBaseline;
-  std::vector<CupsFigures> cups;
+  CupsPlan cupsPlan;
+  CupsResults cups;
 };
 
 template <typename Figures, typename Take>
@@ -269,17 +281,67 @@ void Collect(const Plan& plan, const Setup& setup, Collected* c, Report* report)
 }
 
 void AddCupsRows(const Collected& c, Report* report) {
-  for (const CupsFigures& f : c.cups)
+  const CupsResults& cups = c.cups;
+  for (const CupsFigures& f : cups.openings)
     if (!f.ok) Note(report, "CUPS run: " + f.error);
+  for (const CupsFigures& f : cups.openings) {
+    if (f.ok && f.opening != f.baselineOpening) {
+      Note(report, "the CUPS openings of the client and bl_cups_open differ");
+      break;
+    }
+  }
   std::string queues = std::to_string(kCupsQueues) + " CUPS queues";
+  const std::vector<CupsFigures>& o = cups.openings;
+  AddRow(report, "cups_opening_baseline_" + std::to_string(kCupsQueues),
+         "CUPS: opening, " + queues + ", beside bl_cups_open (ms)",
+         Over(o, [](const CupsFigures& f) { return f.openingMs; }),
+         Over(o, [](const CupsFigures& f) { return f.baselineOpeningMs; }));
   AddRow(report, "cups_opening_" + std::to_string(kCupsQueues),
          "CUPS: opening, " + queues + ", beside lpstat -l -p (ms)",
-         Over(c.cups, [](const CupsFigures& f) { return f.openingMs; }),
-         Over(c.cups, [](const CupsFigures& f) { return f.lpstatMs; }));
+         Over(o, [](const CupsFigures& f) { return f.openingMs; }),
+         Over(o, [](const CupsFigures& f) { return f.lpstatMs; }));
+  auto requests = [](const CupsFigures& f) { return static_cast<double>(f.openingRequests); };
+  AddRow(
+      report, "cups_opening_requests_baseline_" + std::to_string(kCupsQueues),
+      "CUPS: IPP requests of the opening, " + queues + ", beside bl_cups_open", Over(o, requests),
+      Over(o, [](const CupsFigures& f) { return static_cast<double>(f.baselineOpeningRequests); }));
   AddRow(report, "cups_opening_requests_" + std::to_string(kCupsQueues),
          "CUPS: IPP requests of the opening, " + queues + ", beside lpstat -l -p",
-         Over(c.cups, [](const CupsFigures& f) { return static_cast<double>(f.openingRequests); }),
-         Over(c.cups, [](const CupsFigures& f) { return static_cast<double>(f.lpstatRequests); }));
+         Over(o, requests),
+         Over(o, [](const CupsFigures& f) { return static_cast<double>(f.lpstatRequests); }));
+  auto median = [](const CupsChangeFigures& f) { return Median(f.latenciesMs); };
+  auto p99 = [](const CupsChangeFigures& f) { return Percentile(f.latenciesMs, 99); };
+  for (Delivery d : {Delivery::kPushed, Delivery::kPulled}) {
+    const auto& byDelivery = cups.changes[static_cast<int>(d)];
+    const auto& idle = cups.idle[static_cast<int>(d)];
+    for (const auto* side : {&byDelivery[0], &byDelivery[1]})
+      for (const CupsChangeFigures& f : *side)
+        if (!f.ok) Note(report, "CUPS change run: " + f.error);
+    for (const auto* side : {&idle[0], &idle[1]})
+      for (const CupsIdleFigures& f : *side)
+        if (!f.ok) Note(report, "CUPS idle run: " + f.error);
+    std::string how = d == Delivery::kPushed ? "pushed" : "pulled";
+    int changes = d == Delivery::kPushed ? c.cupsPlan.pushedChanges : c.cupsPlan.pulledChanges;
+    std::string over = std::to_string(changes) + " changes";
+    AddRow(report, "cups_change_to_wire_" + how,
+           "CUPS: change to QUEUE on the wire, " + how + ", median of " + over + " (ms)",
+           Over(byDelivery[0], median), Over(byDelivery[1], median));
+    AddRow(report, "cups_change_to_wire_" + how + "_p99",
+           "CUPS: change to QUEUE on the wire, " + how + ", p99 of " + over + " (ms)",
+           Over(byDelivery[0], p99), Over(byDelivery[1], p99));
+    // Pulled, the pulls go on whether anything changes or not: counted as idle.
+    auto requests = [](const CupsChangeFigures& f) { return f.requestsPerChange; };
+    if (d == Delivery::kPushed) {
+      AddRow(report, "cups_change_requests_" + how, "CUPS: IPP requests per change, " + how,
+             Over(byDelivery[0], requests), Over(byDelivery[1], requests));
+    }
+    auto perMinute = [](const CupsIdleFigures& f) { return f.requestsPerMinute; };
+    auto wakeUps = [](const CupsIdleFigures& f) { return f.wakeUpsPerMinute; };
+    AddRow(report, "cups_idle_requests_" + how, "CUPS: idle, " + how + ", IPP requests per minute",
+           Over(idle[0], perMinute), Over(idle[1], perMinute));
+    AddRow(report, "cups_idle_wake_ups_" + how, "CUPS: idle, " + how + ", wake-ups per minute",
+           Over(idle[0], wakeUps), Over(idle[1], wakeUps));
+  }
 }
 
 void AddRegistryRows(const Collected& c, Report* report) {
@@ -317,9 +379,14 @@ int Main(int argc, char** argv) {
   // The launchers mostly sleep: they wait beside the client's runs.
   std::thread launchers(RunLaunchers, std::cref(setup), plan.repetitions,
                         &collected.launcherProject, &collected.launcherBaseline);
+  // So do the idle CUPS runs, on schedulers of their own.
+  collected.cupsPlan = quick ? QuickCupsPlan() : FullCupsPlan();
+  std::thread cupsIdle(RunCupsIdle, std::cref(setup.binDir), std::cref(setup.scratch),
+                       std::cref(collected.cupsPlan), &collected.cups);
   Collect(plan, setup, &collected, &report);
-  collected.cups = RunCupsOpenings(setup.binDir, setup.scratch, kCupsQueues, plan.repetitions);
+  RunCupsOpeningsAndChanges(setup.binDir, setup.scratch, collected.cupsPlan, &collected.cups);
   launchers.join();
+  cupsIdle.join();
   for (const auto* side : {&collected.launcherProject, &collected.launcherBaseline}) {
     for (const LauncherFigures& f : *side)
       if (!f.ok) Note(&report, "launcher run: " + f.error);

@@ -58,6 +58,20 @@ int OpenDescriptors(int pid) {
   return error ? -1 : count;
 }
 
+long VoluntarySwitches(int pid) {
+  long total = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(ProcDir(pid) + "/task", error)) {
+    std::ifstream in(task.path() / "status");
+    for (std::string key; in >> key;) {
+      long count = 0;
+      if (key == "voluntary_ctxt_switches:" && in >> count) total += count;
+      in.ignore(1 << 20, '\n');
+    }
+  }
+  return total;
+}
+
 long RollupKb(int pid, const std::string& field) {
   std::ifstream in(ProcDir(pid) + "/smaps_rollup");
   for (std::string key; in >> key;) {

@@ -26,7 +26,7 @@ const std::string kMessageEnd = "\r\n\r\n";
 std::vector<std::string> Argv(Side side, const Setup& setup, const World& w, uint16_t port) {
   if (side == Side::kProject)
     return {setup.binDir + "/Pelorin", "127.0.0.1:" + std::to_string(port)};
-  return {setup.binDir + "/bl_client", std::to_string(port), w.spoolDir, "en-us"};
+  return {setup.binDir + "/bl_client", std::to_string(port), w.spoolDir, w.registryFile};
 }
 
 std::vector<std::string> Environment(Side side, const World& w) {
