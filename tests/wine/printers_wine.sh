@@ -55,6 +55,7 @@ set_value Locale REG_SZ de-de
 # No retry before the quit request below ends the client.
 set_value TriesPerTime REG_DWORD 1
 set_value MaxTime REG_DWORD 60
+set_value LogFile REG_SZ "$(windows_path "$WORK/pelorin.log")"
 RECORDUI_LOG=$(windows_path "$WORK/ui.log")
 export RECORDUI_LOG
 
@@ -86,12 +87,14 @@ cmp -s expected.bin received.bin || {
   diff <(sed -n l expected.bin) <(sed -n l received.bin) >&2
 }
 
-# A client started with the quit option stops the running one, which ends with
-# the code of its last connection: 1, from the QUEUE pass.
+# A client started with the quit option stops the running one, in order; its
+# last connection ended with 1, from the QUEUE pass, as its log says.
 timeout -k 5 30 wine "$CLIENT" "127.0.0.1:$PORT" q </dev/null >quit.out 2>quit.err
 status=$?
 [ "$status" = 0 ] || fail "Pelorin.exe with the quit option: exit status $status"
-expect_exit "$CLIENT_PID" 1 "Pelorin.exe"
+expect_exit "$CLIENT_PID" 0 "Pelorin.exe"
+grep -q "^Pelorin: connection to 127.0.0.1:$PORT ended (.*, 1); " pelorin.log ||
+  fail "the log does not give the last connection's code 1: $(tr -d '\r' <pelorin.log 2>/dev/null)"
 
 if [ "$failures" != 0 ]; then
   for f in recorder.err client.out client.err quit.err; do show "$f"; done
