@@ -40,9 +40,15 @@ struct QueueList {
   int schedulerDefault = -1;  // the scheduler's default destination, -1 for none
 };
 
-// Fetches the list into *list, reusing the room its entries have; false when
-// the scheduler cannot be reached (the list then as it was).
-bool FetchQueueList(QueueList* list);
+// Fetches the list into *list, reusing the room its entries have, over http or
+// a connection of its own when null; false when the scheduler cannot be reached
+// (the list then as it was).
+bool FetchQueueList(QueueList* list, http_t* http = nullptr);
+
+// Fetches the one queue of that name with Get-Printer-Attributes into *one (its
+// only entry, schedulerDefault 0 when it is the default); false when it is not
+// there, or not a queue, or no answer came.
+bool FetchQueue(http_t* http, const std::string& name, QueueList* one);
 
 // The user's default destination (LPDEST, PRINTER) when it is one of the
 // queues, else the scheduler's; -1 for none. Asks nothing of the scheduler.
