@@ -157,8 +157,9 @@ Connection Connect() {
   Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                kConnectMs, nullptr));
   NoteReach(http != nullptr, cupsServer(), errno);
+  if (!http) return http;
   // A scheduler that stops answering ends the request rather than the thread.
-  if (http) httpSetTimeout(http.get(), kRequestSeconds, nullptr, nullptr);
+  httpSetTimeout(http.get(), kRequestSeconds, nullptr, nullptr);
   return http;
 }
 
@@ -209,8 +210,8 @@ bool FetchInto(ipp_op_t operation, const std::string& queue, http_t* http, Queue
 
 }  // namespace
 
-bool FetchQueueList(QueueList* list, http_t* http) {
-  return FetchInto(IPP_OP_CUPS_GET_PRINTERS, std::string(), http, list);
+bool FetchQueueList(QueueList* list) {
+  return FetchInto(IPP_OP_CUPS_GET_PRINTERS, std::string(), nullptr, list);
 }
 
 bool FetchQueue(http_t* http, const std::string& name, QueueList* one) {

@@ -20,7 +20,8 @@ struct HttpCloser {
 };
 using Connection = std::unique_ptr<http_t, HttpCloser>;
 
-// A connection to the scheduler, or null when it cannot be reached.
+// A connection to the scheduler, or null when it cannot be reached. A request
+// over it gives up on a scheduler that does not answer.
 Connection Connect();
 
 // Sends the request (which it frees) and gives the response, or null when no
@@ -40,10 +41,10 @@ struct QueueList {
   int schedulerDefault = -1;  // the scheduler's default destination, -1 for none
 };
 
-// Fetches the list into *list, reusing the room its entries have, over http or
-// a connection of its own when null; false when the scheduler cannot be reached
-// (the list then as it was).
-bool FetchQueueList(QueueList* list, http_t* http = nullptr);
+// Fetches the list into *list over a connection of its own, reusing the room
+// its entries have; false when the scheduler cannot be reached (the list then
+// as it was).
+bool FetchQueueList(QueueList* list);
 
 // Fetches the one queue of that name with Get-Printer-Attributes into *one (its
 // only entry, schedulerDefault 0 when it is the default); false when it is not

@@ -36,10 +36,10 @@ thread_local uint64_t passFetch = 0;
 thread_local uint64_t listFetch = 0;
 
 // With the lock held.
-bool Fetch(http_t* http = nullptr) {
+bool Fetch() {
   uint64_t epoch = shared.epoch.load();
   bool holds = shared.watchHolds.load();
-  shared.valid = FetchQueueList(&shared.list, http);
+  shared.valid = FetchQueueList(&shared.list);
   shared.askedAt = epoch;
   shared.vouched = holds;
   passFetch = ++shared.fetches;
@@ -118,11 +118,11 @@ void NoteWatchLost() {
   if (shared.watchHolds.exchange(false)) shared.epoch.fetch_add(1);
 }
 
-void NoteWatchHolds(http_t* http) {
+void NoteWatchHolds() {
   std::lock_guard<std::mutex> hold(shared.lock);
   shared.watchHolds.store(true);
   shared.epoch.fetch_add(1);
-  Fetch(http);
+  Fetch();
 }
 
 void NoteQueueEvent(http_t* http, const std::string& printer, bool listChanged) {

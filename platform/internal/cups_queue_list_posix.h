@@ -36,14 +36,14 @@ enum class Lookup { kFound, kMissing, kUnreachable };
 // that belongs to the pass of this thread's last list.
 Lookup QueueNamed(const std::string& name, bool pass, posix::PrinterEntry* queue);
 
-// From the watch's thread, which asks over its own connection http.
-// The subscription no longer holds: the list is no longer vouched for.
+// From the watch's thread. The subscription no longer holds: the list is no
+// longer vouched for.
 void NoteWatchLost();
 // The subscription holds from now on: the list is asked for again.
-void NoteWatchHolds(http_t* http);
-// An event about the queue named printer: its entry is asked for again, or the
-// whole list when the event names none or the list itself changed (a queue
-// added or deleted).
+void NoteWatchHolds();
+// An event about the queue named printer: its entry is asked for again over
+// the watch's connection http, or the whole list when the event names none or
+// the list itself changed (a queue added or deleted).
 void NoteQueueEvent(http_t* http, const std::string& printer, bool listChanged);
 
 }  // namespace plat::spool::cups

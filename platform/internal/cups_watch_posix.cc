@@ -151,7 +151,7 @@ bool Establish(Session* s) {
   Schedule(s);
   // Whatever changed before the subscription held, or while the scheduler was
   // away, went unseen.
-  NoteWatchHolds(s->http.get());
+  NoteWatchHolds();
   SignalPrinter("");
   s->downAnnounced = false;
   return true;
