@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstring>
 #include <new>
 
 namespace plat::spool::cups {
@@ -27,7 +28,10 @@ int OnSignal(sd_bus_message* message, void* userdata, sd_bus_error*) {
   if (sd_bus_message_read(message, "sss", &text, &uri, &printer) < 0 || printer == nullptr) {
     printer = "";
   }
-  bus->callback(printer, bus->context);
+  const char* member = sd_bus_message_get_member(message);
+  bool listChanged = member != nullptr && (std::strcmp(member, "PrinterAdded") == 0 ||
+                                           std::strcmp(member, "PrinterDeleted") == 0);
+  bus->callback(printer, listChanged, bus->context);
   return 0;
 }
 

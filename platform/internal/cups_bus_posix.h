@@ -10,8 +10,9 @@ namespace plat::spool::cups {
 
 struct NotifierBus;
 
-// Called for each signal with the printer it names ("" when it names none).
-using NotifierCallback = void (*)(const std::string& printer, void* context);
+// Called for each signal with the printer it names ("" when it names none), and
+// whether it tells of a queue added or deleted.
+using NotifierCallback = void (*)(const std::string& printer, bool listChanged, void* context);
 
 // Listens on the system bus (DBUS_SYSTEM_BUS_ADDRESS, else the system's);
 // null when there is no bus to listen on.

@@ -157,8 +157,9 @@ Connection Connect() {
   Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                kConnectMs, nullptr));
   NoteReach(http != nullptr, cupsServer(), errno);
+  if (!http) return http;
   // A scheduler that stops answering ends the request rather than the thread.
-  if (http) httpSetTimeout(http.get(), kRequestSeconds, nullptr, nullptr);
+  httpSetTimeout(http.get(), kRequestSeconds, nullptr, nullptr);
   return http;
 }
 
@@ -182,20 +183,40 @@ ipp_t* NewRequest(ipp_op_t operation, const std::string& queue) {
   return request;
 }
 
-bool FetchQueueList(QueueList* list) {
-  Connection http = Connect();
-  if (!http) return false;
-  ipp_t* request = NewRequest(IPP_OP_CUPS_GET_PRINTERS);
+namespace {
+
+// Asks for the queue attributes with a request of that operation over http (a
+// connection of its own when null) and reads the answer into *list.
+bool FetchInto(ipp_op_t operation, const std::string& queue, http_t* http, QueueList* list) {
+  Connection own;
+  if (http == nullptr) {
+    own = Connect();
+    if (!own) return false;
+    http = own.get();
+  }
+  ipp_t* request = NewRequest(operation, queue);
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kQueueAttributes)), nullptr, kQueueAttributes);
-  ipp_t* response = DoRequest(http.get(), request);
+  ipp_t* response = DoRequest(http, request);
   if (response == nullptr) return false;
   // No queues at all is an answer of its own, not a failure.
   ipp_status_t status = ippGetStatusCode(response);
-  bool ok = status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND;
+  bool ok = status <= IPP_STATUS_OK_CONFLICTING ||
+            (status == IPP_STATUS_ERROR_NOT_FOUND && queue.empty());
   if (ok) ReadQueues(response, list);
   ippDelete(response);
   return ok;
+}
+
+}  // namespace
+
+bool FetchQueueList(QueueList* list) {
+  return FetchInto(IPP_OP_CUPS_GET_PRINTERS, std::string(), nullptr, list);
+}
+
+bool FetchQueue(http_t* http, const std::string& name, QueueList* one) {
+  return FetchInto(IPP_OP_GET_PRINTER_ATTRIBUTES, name, http, one) && one->queues.size() == 1 &&
+         SameQueueName(one->queues[0].name, name);
 }
 
 int DefaultIndex(const QueueList& list) {

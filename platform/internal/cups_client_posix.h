@@ -20,7 +20,8 @@ struct HttpCloser {
 };
 using Connection = std::unique_ptr<http_t, HttpCloser>;
 
-// A connection to the scheduler, or null when it cannot be reached.
+// A connection to the scheduler, or null when it cannot be reached. A request
+// over it gives up on a scheduler that does not answer.
 Connection Connect();
 
 // Sends the request (which it frees) and gives the response, or null when no
@@ -40,9 +41,15 @@ struct QueueList {
   int schedulerDefault = -1;  // the scheduler's default destination, -1 for none
 };
 
-// Fetches the list into *list, reusing the room its entries have; false when
-// the scheduler cannot be reached (the list then as it was).
+// Fetches the list into *list over a connection of its own, reusing the room
+// its entries have; false when the scheduler cannot be reached (the list then
+// as it was).
 bool FetchQueueList(QueueList* list);
+
+// Fetches the one queue of that name with Get-Printer-Attributes into *one (its
+// only entry, schedulerDefault 0 when it is the default); false when it is not
+// there, or not a queue, or no answer came.
+bool FetchQueue(http_t* http, const std::string& name, QueueList* one);
 
 // The user's default destination (LPDEST, PRINTER) when it is one of the
 // queues, else the scheduler's; -1 for none. Asks nothing of the scheduler.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/internal/cups_client_posix.h"
@@ -11,14 +12,15 @@
 namespace plat::spool::cups {
 namespace {
 
-// How long a list serves the default lookup of the same pass.
+// How long a list the watch does not vouch for serves the lookups of its pass.
 constexpr uint64_t kPassMs = 1000;
 
 struct SharedList {
   std::mutex lock;
-  std::atomic<uint64_t> epoch{1};  // one step for every event and change of the watch
+  std::atomic<uint64_t> epoch{1};  // one step for every change the list did not take in
   std::atomic<bool> watchHolds{false};
   QueueList list;
+  QueueList one;  // room for the answer about one queue
   bool valid = false;
   uint64_t askedAt = 0;  // the epoch as the list was asked for
   bool vouched = false;  // the watch held its subscription then
@@ -28,8 +30,10 @@ struct SharedList {
 // Never destroyed: the watch's thread may still note events while the program ends.
 SharedList& shared = *new SharedList;
 
-// The fetch of this thread's last list, for the default lookup after it.
+// The fetch of this thread's last list, for the lookups of its pass, and of
+// the last one it listed, for a pass that lists again.
 thread_local uint64_t passFetch = 0;
+thread_local uint64_t listFetch = 0;
 
 // With the lock held.
 bool Fetch() {
@@ -38,13 +42,40 @@ bool Fetch() {
   shared.valid = FetchQueueList(&shared.list);
   shared.askedAt = epoch;
   shared.vouched = holds;
-  ++shared.fetches;
+  passFetch = ++shared.fetches;
   shared.fetchedTick = GetTickCount();
   return shared.valid;
 }
 
-bool Vouched() {
-  return shared.valid && shared.vouched && shared.askedAt == shared.epoch.load();
+// With the lock held: whether the list still says what the scheduler would,
+// for this thread's pass too when asked.
+bool Fresh(bool pass) {
+  if (!shared.valid || shared.askedAt != shared.epoch.load()) return false;
+  if (shared.vouched) return true;
+  return pass && passFetch == shared.fetches && GetTickCount() - shared.fetchedTick < kPassMs;
+}
+
+// With the lock held: whether this thread listed the list last fetched within
+// its pass, and nothing changed since.
+bool SamePassListed() {
+  return listFetch == shared.fetches && shared.valid && shared.askedAt == shared.epoch.load() &&
+         GetTickCount() - shared.fetchedTick < kPassMs;
+}
+
+// With the lock held: the entry of that queue asked for again, in place; false
+// when the list has to be asked for again instead.
+bool RefreshEntry(http_t* http, const std::string& printer) {
+  if (!Fresh(false)) return false;
+  std::vector<posix::PrinterEntry>& queues = shared.list.queues;
+  for (size_t i = 0; i < queues.size(); ++i) {
+    if (!SameQueueName(queues[i].name, printer)) continue;
+    if (!FetchQueue(http, queues[i].name, &shared.one)) return false;
+    bool wasDefault = shared.list.schedulerDefault == static_cast<int>(i);
+    if (wasDefault != (shared.one.schedulerDefault == 0)) return false;
+    std::swap(queues[i], shared.one.queues[0]);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -52,8 +83,8 @@ bool Vouched() {
 bool ListedQueues(std::vector<posix::PrinterEntry>* queues) {
   std::lock_guard<std::mutex> hold(shared.lock);
   queues->clear();
-  if (!Fetch()) return false;
-  passFetch = shared.fetches;
+  if (!SamePassListed() && !Fetch()) return false;
+  listFetch = shared.fetches;
   queues->assign(shared.list.queues.begin(), shared.list.queues.end());
   int chosen = DefaultIndex(shared.list);
   if (chosen >= 0) (*queues)[chosen].attributes |= PRINTER_ATTRIBUTE_DEFAULT;
@@ -62,10 +93,7 @@ bool ListedQueues(std::vector<posix::PrinterEntry>* queues) {
 
 bool DefaultQueueEntry(std::string* entry) {
   std::lock_guard<std::mutex> hold(shared.lock);
-  bool samePass = passFetch == shared.fetches && shared.valid &&
-                  GetTickCount() - shared.fetchedTick < kPassMs;
-  passFetch = 0;
-  if (!samePass && !Fetch()) return false;
+  if (!Fresh(true) && !Fetch()) return false;
   int chosen = DefaultIndex(shared.list);
   if (chosen < 0) return false;
   const posix::PrinterEntry& queue = shared.list.queues[chosen];
@@ -73,9 +101,9 @@ bool DefaultQueueEntry(std::string* entry) {
   return true;
 }
 
-Lookup QueueNamed(const std::string& name, posix::PrinterEntry* queue) {
+Lookup QueueNamed(const std::string& name, bool pass, posix::PrinterEntry* queue) {
   std::lock_guard<std::mutex> hold(shared.lock);
-  if (!Vouched() && !Fetch()) return Lookup::kUnreachable;
+  if (!Fresh(pass) && !Fetch()) return Lookup::kUnreachable;
   for (const posix::PrinterEntry& listed : shared.list.queues) {
     if (listed.name == name) {
       *queue = listed;
@@ -85,12 +113,21 @@ Lookup QueueNamed(const std::string& name, posix::PrinterEntry* queue) {
   return Lookup::kMissing;
 }
 
-void NoteWatchHolds(bool holds) {
-  if (shared.watchHolds.exchange(holds) != holds) shared.epoch.fetch_add(1);
+void NoteWatchLost() {
+  // Events may go unseen from now on.
+  if (shared.watchHolds.exchange(false)) shared.epoch.fetch_add(1);
 }
 
-void NoteQueueEvent() {
+void NoteWatchHolds() {
+  std::lock_guard<std::mutex> hold(shared.lock);
+  shared.watchHolds.store(true);
   shared.epoch.fetch_add(1);
+  Fetch();
+}
+
+void NoteQueueEvent(http_t* http, const std::string& printer, bool listChanged) {
+  std::lock_guard<std::mutex> hold(shared.lock);
+  if (listChanged || printer.empty() || !RefreshEntry(http, printer)) shared.epoch.fetch_add(1);
 }
 
 }  // namespace plat::spool::cups

@@ -14,6 +14,11 @@ const char* const kEvents[] = {
     "job-state-changed",     "server-restarted",
 };
 
+bool ListChanges(const char* event) {
+  return event != nullptr &&
+         (std::strcmp(event, "printer-added") == 0 || std::strcmp(event, "printer-deleted") == 0);
+}
+
 Reply ReplyOf(ipp_t* response) {
   if (response == nullptr) return Reply::kUnreachable;
   ipp_status_t status = ippGetStatusCode(response);
@@ -45,14 +50,14 @@ ipp_t* SubscriptionRequest(ipp_op_t operation, const Subscription& subscription)
   return request;
 }
 
-// The printer each event group names; the sequence number after the last.
-void ReadEvents(ipp_t* response, Subscription* subscription, std::vector<std::string>* printers) {
+// The event of each event group; the sequence number after the last.
+void ReadEvents(ipp_t* response, Subscription* subscription, std::vector<QueueEvent>* events) {
   bool inEvent = false;
-  std::string printer;
+  QueueEvent event;
   auto finish = [&] {
-    if (inEvent) printers->push_back(printer);
+    if (inEvent) events->push_back(event);
     inEvent = false;
-    printer.clear();
+    event = QueueEvent{};
   };
   for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr;
        a = ippNextAttribute(response)) {
@@ -63,7 +68,9 @@ void ReadEvents(ipp_t* response, Subscription* subscription, std::vector<std::st
     }
     inEvent = true;
     if (std::strcmp(name, "printer-name") == 0 && ippGetString(a, 0, nullptr) != nullptr) {
-      printer = ippGetString(a, 0, nullptr);
+      event.printer = ippGetString(a, 0, nullptr);
+    } else if (std::strcmp(name, "notify-subscribed-event") == 0) {
+      event.listChanged = ListChanges(ippGetString(a, 0, nullptr));
     } else if (std::strcmp(name, "notify-sequence-number") == 0) {
       int sequence = ippGetInteger(a, 0);
       if (sequence >= subscription->nextSequence) subscription->nextSequence = sequence + 1;
@@ -115,7 +122,7 @@ Reply CancelSubscription(http_t* http, const Subscription& subscription) {
   return Send(http, SubscriptionRequest(IPP_OP_CANCEL_SUBSCRIPTION, subscription));
 }
 
-Reply PullEvents(http_t* http, Subscription* subscription, std::vector<std::string>* printers) {
+Reply PullEvents(http_t* http, Subscription* subscription, std::vector<QueueEvent>* events) {
   ipp_t* request = NewRequest(IPP_OP_GET_NOTIFICATIONS);
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids",
                 subscription->id);
@@ -124,7 +131,7 @@ Reply PullEvents(http_t* http, Subscription* subscription, std::vector<std::stri
   ipp_t* response = nullptr;
   Reply reply = Send(http, request, &response);
   if (reply != Reply::kDone) return reply;
-  ReadEvents(response, subscription, printers);
+  ReadEvents(response, subscription, events);
   ippDelete(response);
   return reply;
 }

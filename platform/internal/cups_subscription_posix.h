@@ -26,8 +26,13 @@ Reply CreateSubscription(http_t* http, bool push, int leaseSeconds, Subscription
 Reply RenewSubscription(http_t* http, int leaseSeconds, Subscription* subscription);
 Reply CancelSubscription(http_t* http, const Subscription& subscription);
 
-// The events since the last pull, as the printer each names ("" for an event that
-// names none).
-Reply PullEvents(http_t* http, Subscription* subscription, std::vector<std::string>* printers);
+// An event as the watch takes it.
+struct QueueEvent {
+  std::string printer;  // "" for an event that names none
+  bool listChanged = false;  // a queue added or deleted
+};
+
+// The events since the last pull.
+Reply PullEvents(http_t* http, Subscription* subscription, std::vector<QueueEvent>* events);
 
 }  // namespace plat::spool::cups

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -34,6 +36,8 @@ constexpr uint32_t kRetryMs = 1000;
 // A subscription without an end is still looked at now and then, in case the
 // scheduler dropped it.
 constexpr int64_t kUnendingLeaseCheckMs = 300000;
+// How long the first notification waits for the thread's first subscription, at most.
+constexpr std::chrono::milliseconds kFirstTryWait{1000};
 
 void DetachNotice(posix::NoticeSource*, ChangeNotice* notice);
 
@@ -45,15 +49,15 @@ struct WatchState : posix::NoticeSource {
   bool running = false;
   pthread_t thread{};
   int stopFd = -1;
+  std::condition_variable firstTryDone;
+  bool firstTried = false;
   std::atomic<int> leaseSeconds{kDefaultLeaseSeconds};
 };
 // Never destroyed: the thread may still signal while the program ends.
 WatchState& watch = *new WatchState;
 
 // printer "" stands for every printer.
-void SignalPrinter(const std::string& printer, void* = nullptr) {
-  // The shared list is asked for again before anyone re-reads.
-  NoteQueueEvent();
+void SignalPrinter(const std::string& printer) {
   std::lock_guard<std::mutex> hold(watch.lock);
   for (ChangeNotice* notice : watch.subscribers) {
     if (printer.empty() || SameQueueName(notice->printer(), printer)) SignalChangeNotice(notice);
@@ -84,6 +88,16 @@ struct Session {
   int64_t pullAt = 0;
 };
 
+// The shared list takes the event in before anyone re-reads.
+void TakeEvent(Session* s, const std::string& printer, bool listChanged) {
+  NoteQueueEvent(s->http.get(), printer, listChanged);
+  SignalPrinter(printer);
+}
+
+void OnBusSignal(const std::string& printer, bool listChanged, void* session) {
+  TakeEvent(static_cast<Session*>(session), printer, listChanged);
+}
+
 void Schedule(Session* s) {
   int lease = s->subscription.leaseSeconds;
   int64_t renewMs =
@@ -100,7 +114,7 @@ void DropBus(Session* s) {
 // Pushed where the bus and the scheduler's notifier allow it, else pulled.
 Reply Subscribe(Session* s) {
   int lease = watch.leaseSeconds.load();
-  if (s->bus == nullptr) s->bus = OpenNotifierBus(SignalPrinter, nullptr);
+  if (s->bus == nullptr) s->bus = OpenNotifierBus(OnBusSignal, s);
   if (s->bus != nullptr) {
     Reply pushed = CreateSubscription(s->http.get(), true, lease, &s->subscription);
     if (pushed != Reply::kRefused) return pushed;
@@ -114,7 +128,7 @@ Reply Subscribe(Session* s) {
 bool Establish(Session* s) {
   if (s->http && s->subscription.id != 0) return true;
   // Events may go unseen until the subscription holds again.
-  NoteWatchHolds(false);
+  NoteWatchLost();
   bool reconnected = !s->http;
   if (reconnected) {
     s->http = Connect();
@@ -135,21 +149,21 @@ bool Establish(Session* s) {
     return false;
   }
   Schedule(s);
-  NoteWatchHolds(true);
   // Whatever changed before the subscription held, or while the scheduler was
   // away, went unseen.
+  NoteWatchHolds();
   SignalPrinter("");
   s->downAnnounced = false;
   return true;
 }
 
 void HandlePull(Session* s) {
-  std::vector<std::string> printers;
-  Reply reply = PullEvents(s->http.get(), &s->subscription, &printers);
+  std::vector<QueueEvent> events;
+  Reply reply = PullEvents(s->http.get(), &s->subscription, &events);
   if (reply == Reply::kGone) s->subscription = Subscription{};
   if (reply == Reply::kUnreachable || reply == Reply::kRefused) s->http.reset();
-  for (const std::string& printer : printers)
-    SignalPrinter(printer);
+  for (const QueueEvent& event : events)
+    TakeEvent(s, event.printer, event.listChanged);
   s->pullAt = Now() + s->pullMs;
 }
 
@@ -198,9 +212,15 @@ void* WatchThread(void* argument) {
   Session s;
   s.stopFd = static_cast<int>(reinterpret_cast<intptr_t>(argument));
   s.pullMs = PullIntervalMs();
-  for (;;) {
-    if (!Establish(&s)) {
-      if (!s.downAnnounced) SignalPrinter("");
+  for (bool first = true;; first = false) {
+    bool held = Establish(&s);
+    if (first) {
+      std::lock_guard<std::mutex> hold(watch.lock);
+      watch.firstTried = true;
+      watch.firstTryDone.notify_all();
+    }
+    if (!held) {
+      if (!s.downAnnounced) TakeEvent(&s, "", true);
       s.downAnnounced = true;
       if (WaitForStop(s.stopFd, std::min(s.pullMs, kRetryMs))) break;
       continue;
@@ -209,7 +229,7 @@ void* WatchThread(void* argument) {
     if (!WaitRound(&s)) break;
     Round(&s);
   }
-  NoteWatchHolds(false);
+  NoteWatchLost();
   if (s.http && s.subscription.id != 0) CancelSubscription(s.http.get(), s.subscription);
   DropBus(&s);
   return nullptr;
@@ -226,6 +246,7 @@ bool StartThread() {
   }
   watch.stopFd = stopFd;
   watch.running = true;
+  watch.firstTried = false;
   return true;
 }
 
@@ -254,13 +275,18 @@ void DetachNotice(posix::NoticeSource*, ChangeNotice* notice) {
 ChangeNotification NewQueueNotification(const std::string& printer, uint32_t filter) {
   posix::ChangeNoticeOwner notice = posix::NewChangeNotice(filter, printer);
   if (notice == nullptr) return kInvalidHandle<ChangeNotification>;
-  std::lock_guard<std::mutex> hold(watch.lock);
-  if (!watch.running && !StartThread()) {
+  std::unique_lock<std::mutex> hold(watch.lock);
+  bool starting = !watch.running;
+  if (starting && !StartThread()) {
     SetLastError(kErrorNotEnoughMemory);
     return kInvalidHandle<ChangeNotification>;
   }
   notice->source = &watch;
   watch.subscribers.push_back(notice.get());
+  // The subscription taken before the first notification is handed out lets the
+  // state reads that follow it take the list the watch vouches for, rather than
+  // each ask until the thread is there.
+  if (starting) watch.firstTryDone.wait_for(hold, kFirstTryWait, [] { return watch.firstTried; });
   return posix::HandOut(std::move(notice));
 }
 

@@ -16,8 +16,8 @@ std::vector<PrinterEntry> ListQueues(const std::string&) {
 
 // The queue of that name, with the error of a queue that is not there or a
 // scheduler that cannot be reached.
-bool ReadQueue(const std::string& name, PrinterEntry* queue) {
-  switch (cups::QueueNamed(name, queue)) {
+bool ReadQueue(const std::string& name, bool pass, PrinterEntry* queue) {
+  switch (cups::QueueNamed(name, pass, queue)) {
     case cups::Lookup::kFound:
       return true;
     case cups::Lookup::kMissing:
@@ -31,11 +31,11 @@ bool ReadQueue(const std::string& name, PrinterEntry* queue) {
 }
 
 bool FindQueue(const std::string&, const std::string& name, PrinterEntry* queue) {
-  return ReadQueue(name, queue);
+  return ReadQueue(name, true, queue);
 }
 
 bool RereadQueue(PrinterObject* printer, PrinterEntry* queue) {
-  return ReadQueue(printer->Name(), queue);
+  return ReadQueue(printer->Name(), false, queue);
 }
 
 ChangeNotification NotifyQueue(PrinterObject* printer, uint32_t filter) {

@@ -243,7 +243,8 @@ TEST_F(CupsOpening, ThreeHundredQueuesCostAFewRequests) {
   }
   EXPECT_EQ(made["Get-Printer-Attributes"], 0);
   EXPECT_EQ(made["CUPS-Get-Default"], 0);
-  EXPECT_LE(made["CUPS-Get-Printers"], 6);
+  // One for the list and its queues, one as the subscription comes to hold.
+  EXPECT_LE(made["CUPS-Get-Printers"], 2);
   // With the subscription made, renewed or cancelled.
   EXPECT_LE(total, 10);
 }

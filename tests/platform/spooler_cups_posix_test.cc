@@ -1,8 +1,12 @@
 // The CUPS spooler against a private scheduler: the queues as records, their
 // state, the default destination, and change notifications pushed through the
 // D-Bus notifier or pulled, across lease renewals and scheduler restarts.
+#include <arpa/inet.h>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -211,6 +215,25 @@ TEST_F(CupsSpooler, ASchedulerThatIsDownListsNothingAndComesBack) {
   ASSERT_TRUE(pt::StartScheduler(&cupsd_, &why)) << why;
   ASSERT_EQ(AnsiQueues().size(), 1u);
   EXPECT_EQ(ProfileEntry(), u"Office,winspool,socket://127.0.0.2");
+}
+
+// A scheduler that takes the connection and never answers: the list gives up
+// rather than holding the thread for good.
+TEST_F(CupsSpooler, ASchedulerThatDoesNotAnswerListsNothing) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  env_.Set("CUPS_SERVER", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str());
+  cupsSetServer(nullptr);
+  // The kernel completes the connection; nothing ever reads the request.
+  EXPECT_TRUE(AnsiQueues().empty());
+  close(listener);
 }
 
 // The same behaviour pushed through the D-Bus notifier (the pull interval then
