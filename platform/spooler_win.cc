@@ -171,6 +171,10 @@ bool SetCupsLeaseForTesting(int) {
   return false;
 }
 
+bool SetCupsRequestTimeoutForTesting(int) {
+  return false;
+}
+
 namespace seams {
 void ResetPlatformSeamsForTesting() {}
 }  // namespace seams

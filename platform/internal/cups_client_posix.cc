@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <strings.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,15 @@
 
 #include "platform/internal/cups_reach_posix.h"
 #include "platform/spooler.h"
+#include "platform/testing/spooler_for_testing.h"
 
 namespace plat::spool::cups {
 namespace {
 
 constexpr int kConnectMs = 3000;
 constexpr double kRequestSeconds = 10.0;
+// Tests shorten it to see a silent scheduler given up on quickly.
+std::atomic<int> requestMsForTesting{0};
 constexpr int kStateProcessing = 4;
 constexpr int kStateStopped = 5;
 constexpr int kTypeDefault = CUPS_PRINTER_DEFAULT;  // the scheduler's default
@@ -159,7 +163,8 @@ Connection Connect() {
   NoteReach(http != nullptr, cupsServer(), errno);
   if (!http) return http;
   // A scheduler that stops answering ends the request rather than the thread.
-  httpSetTimeout(http.get(), kRequestSeconds, nullptr, nullptr);
+  int shortened = requestMsForTesting.load();
+  httpSetTimeout(http.get(), shortened > 0 ? shortened / 1000.0 : kRequestSeconds, nullptr, nullptr);
   return http;
 }
 
@@ -235,3 +240,12 @@ bool SameQueueName(std::string_view a, std::string_view b) {
 }
 
 }  // namespace plat::spool::cups
+
+namespace plat::spool {
+
+bool SetCupsRequestTimeoutForTesting(int milliseconds) {
+  cups::requestMsForTesting.store(milliseconds > 0 ? milliseconds : 0);
+  return true;
+}
+
+}  // namespace plat::spool

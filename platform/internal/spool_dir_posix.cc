@@ -272,6 +272,7 @@ namespace seams {
 void ResetPlatformSeamsForTesting() {
   SetSpoolerOverrideForTesting(nullptr);
   SetCupsLeaseForTesting(0);
+  SetCupsRequestTimeoutForTesting(0);
 }
 }  // namespace seams
 

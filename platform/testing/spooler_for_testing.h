@@ -19,6 +19,10 @@ bool SetSpoolerOverrideForTesting(const char* choice);
 // usual). False where there is no CUPS spooler (Windows).
 bool SetCupsLeaseForTesting(int seconds);
 
+// Makes a CUPS request give up after that many milliseconds of silence from the
+// scheduler (0: the usual ten seconds). False where there is no CUPS spooler.
+bool SetCupsRequestTimeoutForTesting(int milliseconds);
+
 // Returns the seams above to their start.
 void ResetSpoolerSeamsForTesting();
 

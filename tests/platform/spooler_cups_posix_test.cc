@@ -231,6 +231,7 @@ TEST_F(CupsSpooler, ASchedulerThatDoesNotAnswerListsNothing) {
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
   env_.Set("CUPS_SERVER", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str());
   cupsSetServer(nullptr);
+  ASSERT_TRUE(plat::spool::SetCupsRequestTimeoutForTesting(300));
   // The kernel completes the connection; nothing ever reads the request.
   EXPECT_TRUE(AnsiQueues().empty());
   close(listener);
