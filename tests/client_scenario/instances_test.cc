@@ -1,6 +1,10 @@
 // One client per server address: a newer client replaces the running one, letter
 // case of the host makes a different address, and the quit option stops it; help,
 // version and unknown options answer without touching the running client.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/client_scenario/scenario_fixture.h"
@@ -66,7 +70,13 @@ TEST_F(AutomaticStart, ANewerClientWaitsForTheRunningOnesLateAnswer) {
   auto* first = Start({"/auto", Address(server.port)});
   Connection c1;
   Connect(&c1);
+  // Stopped while it holds the events directory's lock, the first client would
+  // keep the newer one from even asking: stop it outside the lock.
+  int dirFd = open(world.eventsDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirFd, 0);
+  ASSERT_EQ(flock(dirFd, LOCK_EX), 0);
   pt::PauseChild(first, true);
+  close(dirFd);
   auto* second = Start({"/auto", Address(server.port)});
   const bool asked = WaitForReplyEvent(world, kWaitMs);
   // The newer client asked and the stopped one cannot have answered yet.

@@ -68,7 +68,9 @@ void CloseProbe(Probe* probe) {
   probe->bus = nullptr;
 }
 
-bool WaitForOwner(Probe& probe, const std::string& name, uint32_t timeoutMs) {
+namespace {
+
+bool WaitForOwnership(Probe& probe, const std::string& name, bool owned, uint32_t timeoutMs) {
   uint64_t deadline = plat::GetTickCount() + timeoutMs;
   while (true) {
     sd_bus_message* reply = nullptr;
@@ -78,10 +80,20 @@ bool WaitForOwner(Probe& probe, const std::string& name, uint32_t timeoutMs) {
                                name.c_str());
     if (r >= 0) r = sd_bus_message_read(reply, "b", &has);
     sd_bus_message_unref(reply);
-    if (r >= 0 && has) return true;
+    if (r >= 0 && (has != 0) == owned) return true;
     if (plat::GetTickCount() >= deadline) return false;
     plat::Sleep(20);
   }
+}
+
+}  // namespace
+
+bool WaitForOwner(Probe& probe, const std::string& name, uint32_t timeoutMs) {
+  return WaitForOwnership(probe, name, true, timeoutMs);
+}
+
+bool WaitForNoOwner(Probe& probe, const std::string& name, uint32_t timeoutMs) {
+  return WaitForOwnership(probe, name, false, timeoutMs);
 }
 
 std::string WaitForNameLike(Probe& probe, const std::string& prefix, uint32_t timeoutMs) {

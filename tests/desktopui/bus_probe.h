@@ -26,6 +26,8 @@ void CloseProbe(Probe* probe);
 
 // True once the name has an owner, within the time.
 bool WaitForOwner(Probe& probe, const std::string& name, uint32_t timeoutMs);
+// Until the name has no owner (the bus has seen its owner's connection close).
+bool WaitForNoOwner(Probe& probe, const std::string& name, uint32_t timeoutMs);
 // The first name on the bus that begins with the prefix, once there is one (or
 // empty when the time ran out).
 std::string WaitForNameLike(Probe& probe, const std::string& prefix, uint32_t timeoutMs);

@@ -180,6 +180,8 @@ TEST_F(DesktopUiNotifications, AServerThatRestartsIsFollowed) {
 
   plat::testing::ReleaseChild(desktop.dunst);
   desktop.dunst = nullptr;
+  // A new server that asks for the name before the bus has let it go gives up.
+  ASSERT_TRUE(WaitForNoOwner(desktop.probe, "org.freedesktop.Notifications", kDesktopWaitMs));
   std::string why;
   ASSERT_TRUE(StartDunst(&desktop, &why)) << why;
   ASSERT_TRUE(scenario::SendBytes(c,
