@@ -184,6 +184,9 @@ TEST_P(LogLevels, SayWhatTheirLevelAsks) {
   // The line of the ended connection is written before the client waits to retry.
   Connection second;
   Connect(&second);
+  // The second connection's line is written once the connect is done on the
+  // client's side, which may be after the server took it.
+  if (c.level != 0) WaitForErrors(client, "Pelorin: connected to ", 2);
   std::string errors = pt::ChildErrors(client);
   if (c.level == 0) {
     EXPECT_EQ(errors, c.silentErrors);
