@@ -17,6 +17,9 @@ bool SetWorkingDirectory(const char* path);
 // POSIX '/' and ':', Windows '\\' and ';'.
 char DirectorySeparator();
 char PathListSeparator();
+// The platform's own word that asks a program for its usage ("/?" on Windows);
+// empty where there is none.
+const char* HelpSwitch();
 
 // The directory of the running program's file, without a trailing separator;
 // empty when it cannot be told.

@@ -19,6 +19,9 @@ char DirectorySeparator() {
 char PathListSeparator() {
   return ';';
 }
+const char* HelpSwitch() {
+  return "/?";
+}
 
 std::string ProgramDirectory() {
   char path[MAX_PATH];

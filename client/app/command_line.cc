@@ -5,18 +5,13 @@
 
 #include "client/base/decimal.h"
 #include "client/base/result_codes.h"
+#include "platform/filesys.h"
 
 namespace pelorin {
 namespace {
 
 constexpr size_t kMaxHostInName = 1010;
 constexpr size_t kMaxPortInName = 6;
-
-#ifdef _WIN32
-#define PELORIN_HELP_WORDS "-h, --help, /?"
-#else
-#define PELORIN_HELP_WORDS "-h, --help    "
-#endif
 
 constexpr const char kUsageLine[] =
     "Usage: Pelorin [/auto] [HOST[:PORT] | HOST PORT] [q]\n"
@@ -27,9 +22,17 @@ constexpr const char kHelpText[] =
     "are used (localhost and 5226 by default). A client already running for the same\n"
     "server gives way to this one.\n"
     "  /auto              started at logon (first word only)\n"
-    "  q                  after HOST:PORT: stop the client serving that server, then end\n"
-    "  " PELORIN_HELP_WORDS "     print this help and exit\n"
-    "  -V, --version      print the version and exit\n";
+    "  q                  after HOST:PORT: stop the client serving that server, then end\n";
+constexpr const char kVersionHelp[] = "  -V, --version      print the version and exit\n";
+
+void PrintHelp() {
+  std::string words = "-h, --help";
+  if (*plat::HelpSwitch() != '\0') words += std::string(", ") + plat::HelpSwitch();
+  std::fputs(kUsageLine, stdout);
+  std::fputs(kHelpText, stdout);
+  std::fprintf(stdout, "  %-19sprint this help and exit\n", words.c_str());
+  std::fputs(kVersionHelp, stdout);
+}
 
 }  // namespace
 
@@ -43,9 +46,7 @@ EarlyRequest EarlyRequestOf(const char* text, std::string* option) {
       ++end;
     std::string word(text, end);
     text = end;
-#ifdef _WIN32
-    if (word == "/?") return EarlyRequest::kHelp;
-#endif
+    if (*plat::HelpSwitch() != '\0' && word == plat::HelpSwitch()) return EarlyRequest::kHelp;
     if (word.empty() || word[0] != '-') continue;
     if (word == "--help" || word == "-h") return EarlyRequest::kHelp;
     if (word == "--version" || word == "-V") return EarlyRequest::kVersion;
@@ -60,8 +61,7 @@ int AnswerEarlyRequest(EarlyRequest request, const std::string& option) {
     case EarlyRequest::kNone:
       return kResultOk;
     case EarlyRequest::kHelp:
-      std::fputs(kUsageLine, stdout);
-      std::fputs(kHelpText, stdout);
+      PrintHelp();
       std::fflush(stdout);
       return kResultOk;
     case EarlyRequest::kVersion:
