@@ -50,19 +50,35 @@ const std::vector<EnumLine> kQueues = {
     {"Gamma", "127.0.0.4", "515", "NETWORK", "true", "false"},
 };
 
+// The client with a private scheduler as its spooler, which ends with the test.
+class CupsScenario : public ClientScenario {
+ protected:
+  // Starts the scheduler and points the client at it, pushed through a private
+  // bus or pulled; skips the test where there is no cupsd.
+  void UseScheduler(const char* name, bool pushed) {
+    if (!pt::CupsdInstalled()) GTEST_SKIP() << "no cupsd and dbus-daemon on this machine";
+    std::string why;
+    ASSERT_TRUE(pt::StartPrivateCupsd(name, &cupsd, &why)) << why;
+    world.extraEnvironment = pt::CupsClientEnvironment(cupsd, pushed);
+    world.extraEnvironment.push_back("PELORIN_SPOOLER=cups");
+  }
+  void TearDown() override {
+    ClientScenario::TearDown();
+    pt::StopPrivateCupsd(&cupsd);
+  }
+  pt::PrivateCupsd cupsd;
+};
+
 // Pushed through the private bus, or pulled without one: every 200 ms, and the
 // list polled as often, so that the tests wait on the messages rather than on
 // the intervals (the poll's real second is in Changes).
-class CupsQueues : public ClientScenario, public ::testing::WithParamInterface<bool> {
+class CupsQueues : public CupsScenario, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     ClientScenario::SetUp();
     if (HasFatalFailure()) return;
-    if (!pt::CupsdInstalled()) GTEST_SKIP() << "no cupsd and dbus-daemon on this machine";
-    std::string why;
-    ASSERT_TRUE(pt::StartPrivateCupsd("scenario", &cupsd, &why)) << why;
-    world.extraEnvironment = pt::CupsClientEnvironment(cupsd, GetParam());
-    world.extraEnvironment.push_back("PELORIN_SPOOLER=cups");
+    UseScheduler("scenario", GetParam());
+    if (IsSkipped() || HasFatalFailure()) return;
     world.extraEnvironment.push_back("PELORIN_CUPS_PULL_MS=200");
     UseSettings({Number("EnumPoll", 1), Number("EnumPollMs", 200)});
     AddQueue("Beta", "socket://127.0.0.2:9105");
@@ -77,10 +93,6 @@ class CupsQueues : public ClientScenario, public ::testing::WithParamInterface<b
     // A class is no device: its members are reported as themselves.
     Cups({"lpadmin", "-p", "Beta", "-c", "AllLasers"});
     Cups({"lpadmin", "-p", "Gamma", "-c", "AllLasers"});
-  }
-  void TearDown() override {
-    ClientScenario::TearDown();
-    pt::StopPrivateCupsd(&cupsd);
   }
 
   void Cups(const std::vector<std::string>& argv) {
@@ -105,8 +117,6 @@ class CupsQueues : public ClientScenario, public ::testing::WithParamInterface<b
                 header.c_str(), Path(),
                 static_cast<unsigned long long>(plat::GetTickCount() - before));
   }
-
-  pt::PrivateCupsd cupsd;
 };
 
 TEST_P(CupsQueues, TheQueuesAndTheirStatesAreReportedAsTheyChange) {
@@ -202,23 +212,16 @@ TEST_P(CupsQueues, AQueueAddedWhileConnectedIsWatchedAndADeletedOneLeavesQuietly
 }
 
 // An opening asks the scheduler for its list a few times, never once per queue.
-class CupsOpening : public ClientScenario {
+class CupsOpening : public CupsScenario {
  protected:
   void SetUp() override {
     ClientScenario::SetUp();
     if (HasFatalFailure()) return;
-    if (!pt::CupsdInstalled()) GTEST_SKIP() << "no cupsd and dbus-daemon on this machine";
+    UseScheduler("opening", true);
+    if (IsSkipped() || HasFatalFailure()) return;
     std::string why;
-    ASSERT_TRUE(pt::StartPrivateCupsd("opening", &cupsd, &why)) << why;
     ASSERT_TRUE(pt::WriteQueues(&cupsd, "Q", 300, &why)) << why;
-    world.extraEnvironment = pt::CupsClientEnvironment(cupsd, true);
-    world.extraEnvironment.push_back("PELORIN_SPOOLER=cups");
   }
-  void TearDown() override {
-    ClientScenario::TearDown();
-    pt::StopPrivateCupsd(&cupsd);
-  }
-  pt::PrivateCupsd cupsd;
 };
 
 TEST_F(CupsOpening, ThreeHundredQueuesCostAFewRequests) {
