@@ -63,8 +63,7 @@ int ClientMain(plat::Instance instance, const char* commandLine) {
     SayAttemptEnded(parsed.host.c_str(), parsed.port, connection.lastResult, waitSeconds,
                     state.stopRequested != 0);
     if (state.stopRequested) break;
-    connection.retryCount =
-        WaitBeforeRetry(connection.lastResult, connection.retryCount, waitMs);
+    connection.retryCount = WaitBeforeRetry(connection.lastResult, connection.retryCount, waitMs);
   }
   ReleaseWaitSet();
   UnloadAlertUi();

@@ -23,8 +23,8 @@ std::string NamesOf(int number) {
   std::string names;
   for (const ResultCode& code : kResultCodes) {
     // A code that only the entry gives is no connection's result.
-    if (code.number != number || std::strncmp(code.meaning, kExitCodeOnly,
-                                              sizeof kExitCodeOnly - 1) == 0) {
+    if (code.number != number ||
+        std::strncmp(code.meaning, kExitCodeOnly, sizeof kExitCodeOnly - 1) == 0) {
       continue;
     }
     if (!names.empty()) names += '/';
@@ -76,8 +76,8 @@ void SayAttemptEnded(const char* host, uint16_t port, int result, uint32_t waitS
                     name.c_str(), result, next.c_str());
   } else {
     std::string reason = Reason(result);
-    plat::log::Line(plat::log::kEvents, "cannot connect to %s:%u: %s (%s, %d); %s", host,
-                    shownPort, reason.c_str(), name.c_str(), result, next.c_str());
+    plat::log::Line(plat::log::kEvents, "cannot connect to %s:%u: %s (%s, %d); %s", host, shownPort,
+                    reason.c_str(), name.c_str(), result, next.c_str());
   }
   notes = AttemptNotes{};
 }

@@ -128,8 +128,7 @@ void CloseConnection(Socket socket, bool hard) {
   std::unique_ptr<char[]> scratch(new (std::nothrow) char[kDrainBufferSize]);
   if (!scratch) return;
   // A server that neither closes nor sends must not hold the client here.
-  const uint64_t deadline =
-      plat::GetTickCount() + ReadShortenedWait("CloseDrainMs", kDrainTimeMs);
+  const uint64_t deadline = plat::GetTickCount() + ReadShortenedWait("CloseDrainMs", kDrainTimeMs);
   for (int i = 0; i < kDrainReceives; ++i) {
     uint64_t now = plat::GetTickCount();
     if (now >= deadline) break;

@@ -41,12 +41,18 @@ const SettingDefinition* Definition(unsigned slot) {
 // A value's type as a person reads it.
 std::string TypeName(uint32_t type) {
   switch (type) {
-    case plat::reg::kTypeSz: return "a text";
-    case plat::reg::kTypeExpandSz: return "an expandable text";
-    case plat::reg::kTypeBinary: return "binary data";
-    case plat::reg::kTypeDword: return "a number";
-    case plat::reg::kTypeMultiSz: return "a list of texts";
-    default: return "of type " + std::to_string(type);
+    case plat::reg::kTypeSz:
+      return "a text";
+    case plat::reg::kTypeExpandSz:
+      return "an expandable text";
+    case plat::reg::kTypeBinary:
+      return "binary data";
+    case plat::reg::kTypeDword:
+      return "a number";
+    case plat::reg::kTypeMultiSz:
+      return "a list of texts";
+    default:
+      return "of type " + std::to_string(type);
   }
 }
 
@@ -69,8 +75,7 @@ Lookup QueryText(plat::reg::Key key, const char* name, std::unique_ptr<char[]>* 
   std::unique_ptr<char[]> buffer(NewArray<char>(size_t{needed} + 1));
   if (!buffer) return Lookup::kMissing;
   uint32_t got = needed;
-  if (plat::reg::QueryValue(key, name, type, reinterpret_cast<uint8_t*>(buffer.get()), &got) !=
-          0 ||
+  if (plat::reg::QueryValue(key, name, type, reinterpret_cast<uint8_t*>(buffer.get()), &got) != 0 ||
       *type != plat::reg::kTypeSz) {
     return Lookup::kMissing;
   }
@@ -87,8 +92,8 @@ void SayUnreadable() {
   std::string store = plat::reg::StoreName();
   if (!problem.empty()) {
     LineOnce("settings file", plat::log::kEvents,
-             "settings file %s cannot be read: %s; every setting takes its default",
-             store.c_str(), problem.c_str());
+             "settings file %s cannot be read: %s; every setting takes its default", store.c_str(),
+             problem.c_str());
     return;
   }
   LineOnce("settings key", plat::log::kEvents,

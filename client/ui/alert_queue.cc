@@ -31,7 +31,8 @@ bool MakeRoom(IconCache& cache, uint64_t bytes) {
   while (cache.bytes + bytes > kIconCacheBytes) {
     std::unique_ptr<IconEntry>* oldest = nullptr;
     for (std::unique_ptr<IconEntry>* link = &cache.front; *link; link = &(*link)->next) {
-      if ((*link)->requestNumber == 0 && (oldest == nullptr || (*link)->lastUse < (*oldest)->lastUse))
+      if ((*link)->requestNumber == 0 &&
+          (oldest == nullptr || (*link)->lastUse < (*oldest)->lastUse))
         oldest = link;
     }
     if (oldest == nullptr) return false;
@@ -97,8 +98,7 @@ void AddIconEntry(std::unique_ptr<IconEntry> entry) {
 void CompleteIconRequest(std::unique_ptr<unsigned char[]> bytes, uint32_t count) {
   IconCache& cache = alertsState.iconCache;
   IconEntry* oldest = nullptr;
-  for (IconEntry* entry = cache.front.get(); entry != nullptr;
-       entry = entry->next.get()) {
+  for (IconEntry* entry = cache.front.get(); entry != nullptr; entry = entry->next.get()) {
     if (entry->requestNumber == 0) continue;
     if (oldest == nullptr || entry->requestNumber < oldest->requestNumber) oldest = entry;
   }

@@ -115,8 +115,9 @@ void PostAlert(AlertBoard* board, int32_t alertId, Notification n) {
   }
   MessagePtr call = NewNotifyCall(board->bus, n, alert->id, board->capabilities.markup);
   alert->call.reset();
-  int r = call ? sd_bus_call_async(board->bus, Out(alert->call), call.get(), OnNotifyReply, alert, 0)
-               : -ENOMEM;
+  int r = call
+              ? sd_bus_call_async(board->bus, Out(alert->call), call.get(), OnNotifyReply, alert, 0)
+              : -ENOMEM;
   if (r < 0) {
     Forget(board, alert);
     return;

@@ -20,8 +20,8 @@ struct ShownAlert {
   int32_t alertId = 0;
   uint32_t id = 0;  // the server's number; 0 until Notify has answered
   std::vector<Action> actions;
-  bool withdrawn = false;       // close it once numbered
-  SlotPtr call;               // the Notify call in flight
+  bool withdrawn = false;  // close it once numbered
+  SlotPtr call;            // the Notify call in flight
 };
 
 struct AlertBoard {

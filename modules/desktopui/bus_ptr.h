@@ -15,7 +15,8 @@ struct Unreferencer {
 };
 
 using BusPtr = std::unique_ptr<sd_bus, Unreferencer<sd_bus, sd_bus_flush_close_unref>>;
-using MessagePtr = std::unique_ptr<sd_bus_message, Unreferencer<sd_bus_message, sd_bus_message_unref>>;
+using MessagePtr =
+    std::unique_ptr<sd_bus_message, Unreferencer<sd_bus_message, sd_bus_message_unref>>;
 using SlotPtr = std::unique_ptr<sd_bus_slot, Unreferencer<sd_bus_slot, sd_bus_slot_unref>>;
 using EventPtr = std::unique_ptr<sd_event, Unreferencer<sd_event, sd_event_unref>>;
 using EventSourcePtr =
@@ -30,7 +31,7 @@ class Out {
   ~Out() { owner_.reset(made_); }
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
-  operator typename Ptr::pointer*() { return &made_; }
+  operator typename Ptr::pointer *() { return &made_; }
 
  private:
   Ptr& owner_;

@@ -216,7 +216,8 @@ int OnEventGroup(sd_bus_message* m, void* data, sd_bus_error*) {
   MessagePtr reply;
   r = sd_bus_message_new_method_return(m, Out(reply));
   if (r >= 0) {
-    r = sd_bus_message_append_array(reply.get(), 'i', unknown.data(), unknown.size() * sizeof(int32_t));
+    r = sd_bus_message_append_array(reply.get(), 'i', unknown.data(),
+                                    unknown.size() * sizeof(int32_t));
   }
   return Send(reply, r);
 }

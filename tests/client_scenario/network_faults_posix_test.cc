@@ -26,8 +26,10 @@ void WritePrinterAs(const World& world, const std::string& file, const PrinterFi
 
 std::vector<std::string> QueuedPrinters(const Opening& opening) {
   std::vector<std::string> names;
-  for (const Message* m : opening.All("QUEUE IDLE")) names.push_back(KeyValue(*m, "PrinterName"));
-  for (const Message* m : opening.All("QUEUE PAUSED")) names.push_back(KeyValue(*m, "PrinterName"));
+  for (const Message* m : opening.All("QUEUE IDLE"))
+    names.push_back(KeyValue(*m, "PrinterName"));
+  for (const Message* m : opening.All("QUEUE PAUSED"))
+    names.push_back(KeyValue(*m, "PrinterName"));
   return names;
 }
 
@@ -92,10 +94,10 @@ std::string IpTool() {
 
 // Runs a command of the ip tool (bounded); whether it succeeded.
 bool Ip(const std::vector<std::string>& args) {
-  pt::ChildSpec spec;
-  spec.argv = {IpTool()};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  pt::ChildResult result = pt::RunChild(spec, 10000);
+  pt::ChildSpec program;
+  program.argv = {IpTool()};
+  program.argv.insert(program.argv.end(), args.begin(), args.end());
+  pt::ChildResult result = pt::RunChild(program, 10000);
   return result.started && result.ended && result.exitCode == 0;
 }
 
@@ -120,9 +122,9 @@ class BlackHole {
   bool WaitForSynSent(uint32_t timeoutMs) const {
     uint64_t deadline = plat::GetTickCount() + timeoutMs;
     while (plat::GetTickCount() < deadline) {
-      pt::ChildSpec spec;
-      spec.argv = {IpTool(), "netns", "exec", name_, "ss", "-Htn", "state", "syn-sent"};
-      pt::ChildResult result = pt::RunChild(spec, 5000);
+      pt::ChildSpec program;
+      program.argv = {IpTool(), "netns", "exec", name_, "ss", "-Htn", "state", "syn-sent"};
+      pt::ChildResult result = pt::RunChild(program, 5000);
       if (result.out.find("198.18.0.2") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -98,11 +98,11 @@ class DesktopUiQuestionInAWindow : public DesktopScenario {
     DesktopScenario::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "xdotool is missing";
-    plat::testing::ChildSpec spec{{"/usr/bin/python3", PLAIN_NOTIFIER_PATH},
-                                  true,
-                                  plat::testing::EnvironmentWith(DesktopEnvironment(desktop)),
-                                  desktop.dir};
-    notifier = plat::testing::StartChild(spec);
+    plat::testing::ChildSpec program{{"/usr/bin/python3", PLAIN_NOTIFIER_PATH},
+                                     true,
+                                     plat::testing::EnvironmentWith(DesktopEnvironment(desktop)),
+                                     desktop.dir};
+    notifier = plat::testing::StartChild(program);
     ASSERT_TRUE(notifier != nullptr);
     ASSERT_FALSE(WaitForOutputLines(notifier, "ready", 1, kDesktopWaitMs).empty())
         << plat::testing::ChildErrors(notifier);
@@ -113,12 +113,12 @@ class DesktopUiQuestionInAWindow : public DesktopScenario {
   }
   // Runs xdotool on the private screen; its output.
   bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
-    plat::testing::ChildSpec spec;
-    spec.argv = {"/usr/bin/xdotool"};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.replaceEnvironment = true;
-    spec.environment = plat::testing::EnvironmentWith(DesktopEnvironment(desktop));
-    plat::testing::ChildResult r = plat::testing::RunChild(spec, kDesktopWaitMs);
+    plat::testing::ChildSpec program;
+    program.argv = {"/usr/bin/xdotool"};
+    program.argv.insert(program.argv.end(), args.begin(), args.end());
+    program.replaceEnvironment = true;
+    program.environment = plat::testing::EnvironmentWith(DesktopEnvironment(desktop));
+    plat::testing::ChildResult r = plat::testing::RunChild(program, kDesktopWaitMs);
     if (out != nullptr) *out = r.out;
     return r.ended && r.exitCode == 0;
   }

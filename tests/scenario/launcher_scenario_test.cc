@@ -256,7 +256,8 @@ TEST_F(Launcher, APlantedJavaInTheWorkingDirectoryNeverRuns) {
     fs::permissions(path, fs::perms::owner_all);
   };
   fs::create_directories(dir_ + "/jre/bin");
-  writeScript(dir_ + "/jre/bin/java", "echo jre > " + ran + ".part && /bin/mv " + ran + ".part " + ran);
+  writeScript(dir_ + "/jre/bin/java",
+              "echo jre > " + ran + ".part && /bin/mv " + ran + ".part " + ran);
   writeScript(dir_ + "/java", "echo planted > " + ran + ".part && /bin/mv " + ran + ".part " + ran);
   writeScript(dir_ + "/patcher", "java");
   for (std::string& line : properties_) {
@@ -290,9 +291,9 @@ TEST_F(Launcher, APlantedJavaInTheWorkingDirectoryNeverRuns) {
 // "-debug" is the switch and never a file name, even when a file of that name
 // stands in the working directory.
 TEST_F(Launcher, APlantedDebugFileIsNeverReadForTheSwitch) {
-  WriteWholeFile(dir_ + "/-debug",
-                 "QL_PATCHER_EXECUTABLE_PATH=" SAMPLE_PATCHER "\nQL_PATCHER_PARAMETERS=planted\n"
-                 "QL_DEFAULT_JRE_DIR=/\n");
+  WriteWholeFile(dir_ + "/-debug", "QL_PATCHER_EXECUTABLE_PATH=" SAMPLE_PATCHER
+                                   "\nQL_PATCHER_PARAMETERS=planted\n"
+                                   "QL_DEFAULT_JRE_DIR=/\n");
   std::string elsewhere = dir_ + "/quillet.properties";
   WriteProperties(elsewhere);
   WriteProperties(DefaultProperties());
@@ -325,10 +326,10 @@ TEST_F(Launcher, AUsersOverlayNeverChoosesTheRuntime) {
     ASSERT_TRUE(plat::testing::GiveTo(dir_, plat::testing::kOtherUid));
   }
   environment_.push_back("XDG_CONFIG_HOME=" + config);
-  plat::testing::ChildSpec spec = Spec({});
+  plat::testing::ChildSpec program = Spec({});
   Lines prefix = plat::testing::AsOtherUser();
-  spec.argv.insert(spec.argv.begin(), prefix.begin(), prefix.end());
-  plat::testing::ChildResult run = plat::testing::RunChild(spec, kRunLimitMs);
+  program.argv.insert(program.argv.begin(), prefix.begin(), prefix.end());
+  plat::testing::ChildResult run = plat::testing::RunChild(program, kRunLimitMs);
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   ExpectPatcherGot("/opt/jre/bin");
