@@ -46,9 +46,7 @@ cat >script.txt <<'EOT'
 expect GET ALERTS_ON_OFF 60
 quit
 EOT
-start_program server 200 "$STATUSD" --port 0 --script "$(windows_path "$WORK/script.txt")" --once
-SERVER_PID=$STARTED_PID
-wait_listening server
+start_statusd 200
 
 install "$MSI" SERVERNAME=127.0.0.1 SERVERPORT="$PORT"
 expect_value "installed files" "$(cd "$INSTALLED" 2>/dev/null && ls | tr '\n' ' ')" \

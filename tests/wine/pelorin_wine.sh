@@ -51,9 +51,7 @@ expect GET ALERTS_ON_OFF 40
 quit
 EOF
 
-start_program server 150 "$STATUSD" --port 0 --script "$(windows_path "$WORK/script.txt")" --once
-SERVER_PID=$STARTED_PID
-wait_listening server
+start_statusd 150
 
 start_program client 120 "$CLIENT" "127.0.0.1:$PORT"
 CLIENT_PID=$STARTED_PID

@@ -51,6 +51,14 @@ start_program() {
 
 # Waits for the line "listening on 127.0.0.1:PORT" of the server started as NAME
 # and sets PORT; ends the scenario when it does not come within a minute.
+# statusd.exe running WORK/script.txt once, for at most LIMIT seconds: sets
+# SERVER_PID and, once it listens, PORT.
+start_statusd() {
+  start_program server "$1" "$STATUSD" --port 0 --script "$(windows_path "$WORK/script.txt")" --once
+  SERVER_PID=$STARTED_PID
+  wait_listening server
+}
+
 wait_listening() {
   if ! wait_for 'listening on 127.0.0.1:' "$1.out" 60; then
     show "$1.out"
