@@ -26,32 +26,33 @@ constexpr uint64_t kKeptListMs = 1000;
 
 // Per thread, so the sizing call and the filling call of one caller see the
 // same list, as they would on a spooler that did not change in between, and the
-// spooler is asked once.
-struct KeptList {
+// spooler is asked once. The entries stay between calls: a thread that lists
+// the same printers again reuses their room.
+struct ThreadList {
   std::vector<PrinterEntry> printers;
   SpoolerKind kind = SpoolerKind::kNone;
   std::string dir;
   uint64_t at = 0;
-  bool kept = false;
+  bool kept = false;  // kept for the filling call that follows
 };
-thread_local KeptList keptList;
+thread_local ThreadList threadList;
 
-std::vector<PrinterEntry> ListPrinters(bool filling) {
+std::vector<PrinterEntry>& ListPrinters(bool filling) {
   std::string dir;
   SpoolerKind kind = posix::CurrentSpooler(&dir);
-  bool reuse = filling && keptList.kept && keptList.kind == kind && keptList.dir == dir &&
-               GetTickCount() - keptList.at < kKeptListMs;
-  keptList.kept = false;
-  if (reuse) return std::move(keptList.printers);
-  keptList.kind = kind;
-  keptList.dir = std::move(dir);
-  return BackendOf(kind).list(keptList.dir);
+  bool reuse = filling && threadList.kept && threadList.kind == kind && threadList.dir == dir &&
+               GetTickCount() - threadList.at < kKeptListMs;
+  threadList.kept = false;
+  if (reuse) return threadList.printers;
+  threadList.kind = kind;
+  threadList.dir = std::move(dir);
+  BackendOf(kind).list(threadList.dir, &threadList.printers);
+  return threadList.printers;
 }
 
-void KeepList(std::vector<PrinterEntry> printers) {
-  keptList.printers = std::move(printers);
-  keptList.at = GetTickCount();
-  keptList.kept = true;
+void KeepList() {
+  threadList.at = GetTickCount();
+  threadList.kept = true;
 }
 
 template <typename Info, typename Char>
@@ -66,19 +67,20 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
     SetLastError(kErrorInvalidLevel);
     return false;
   }
-  std::vector<PrinterEntry> printers;
+  static const std::vector<PrinterEntry> kNone;
+  const std::vector<PrinterEntry>* printers = &kNone;
   if (flags & PRINTER_ENUM_LOCAL) {
     // All of them local ones.
-    printers = ListPrinters(buffer != nullptr && size > 0);
-    std::erase_if(printers,
-                  [](const PrinterEntry& p) { return !posix::ListableName<Char>(p.name); });
+    std::vector<PrinterEntry>& listed = ListPrinters(buffer != nullptr && size > 0);
+    std::erase_if(listed, [](const PrinterEntry& p) { return !posix::ListableName<Char>(p.name); });
+    printers = &listed;
   }
   bool forceShort = buffer != nullptr && size > 0 && seams::TakeForcedInsufficientBuffer();
-  if (!posix::PackRecords<Info, Char>(printers, buffer, size, needed, forceShort)) {
-    if (GetLastError() == kErrorInsufficientBuffer) KeepList(std::move(printers));
+  if (!posix::PackRecords<Info, Char>(*printers, buffer, size, needed, forceShort)) {
+    if (GetLastError() == kErrorInsufficientBuffer && printers != &kNone) KeepList();
     return false;
   }
-  *returned = static_cast<uint32_t>(printers.size());
+  *returned = static_cast<uint32_t>(printers->size());
   return true;
 }
 

@@ -112,36 +112,53 @@ bool IsNtPlatform() {
   return known == 1;
 }
 
-uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out) {
-  *out = SpoolerPrinters{};
+uint32_t EnumerateInto(EnumBuffer* buffer, uint32_t* returned) {
+  *returned = 0;
   uint32_t needed = 0;
-  uint32_t returned = 0;
-  // Only the size counts here; this call runs outside the lock.
-  Enumerate(nullptr, 0, &needed, &returned);
+  // A buffer kept from before is tried as it is; otherwise only the size counts
+  // at first, and that call runs outside the lock.
+  if (buffer->size == 0) Enumerate(nullptr, 0, &needed, returned);
   for (int call = 1;; ++call) {
     uint32_t size = needed + kSizeMargin;
-    std::unique_ptr<unsigned char[]> buffer(NewArray<unsigned char>(size));
-    if (!buffer) return plat::kErrorNotEnoughMemory;
+    if (buffer->size < size) {
+      buffer->bytes.reset(NewArray<unsigned char>(size));
+      buffer->size = buffer->bytes ? size : 0;
+      if (!buffer->bytes) return plat::kErrorNotEnoughMemory;
+    }
     bool ok;
     uint32_t error = 0;
     {
       plat::LockGuard hold(inventory.lock);
-      ok = Enumerate(buffer.get(), size, &needed, &returned);
+      ok = Enumerate(buffer->bytes.get(), buffer->size, &needed, returned);
       if (!ok) error = plat::GetLastError();
     }
-    if (ok) {
-      if (returned == 0) return 0;
-      return ConvertRecords(buffer.get(), returned, out) ? 0 : plat::kErrorNotEnoughMemory;
-    }
+    if (ok) return 0;
+    *returned = 0;
     if (error != plat::kErrorInsufficientBuffer || call == kMaxSizedCalls) {
       return error != 0 ? error : plat::kErrorInsufficientBuffer;
     }
   }
 }
 
+uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out) {
+  *out = SpoolerPrinters{};
+  EnumBuffer buffer;
+  uint32_t returned = 0;
+  uint32_t error = EnumerateInto(&buffer, &returned);
+  if (error != 0 || returned == 0) return error;
+  return ConvertRecords(buffer.bytes.get(), returned, out) ? 0 : plat::kErrorNotEnoughMemory;
+}
+
 OwnedPrinterList BuildPrinterList() {
+  EnumBuffer buffer;
+  uint32_t returned = 0;
+  if (EnumerateInto(&buffer, &returned) != 0) return nullptr;
+  return BuildPrinterListFrom(buffer.bytes.get(), returned);
+}
+
+OwnedPrinterList BuildPrinterListFrom(const unsigned char* records, uint32_t count) {
   SpoolerPrinters spooler;
-  if (EnumerateSpoolerPrinters(&spooler) != 0) return nullptr;
+  if (count > 0 && !ConvertRecords(records, count, &spooler)) return nullptr;
   OwnedPrinterList built(NewObject<PrinterList>());
   if (!built || spooler.count == 0) return built;
   built->records.reset(NewArray<PrinterRecord>(spooler.count));

@@ -45,6 +45,18 @@ void ResetInventoryStateForTesting();
 // The NT family; asked once, then the stored answer.
 bool IsNtPlatform();
 
+// Room for the spooler's records, kept by a caller who enumerates again.
+struct EnumBuffer {
+  std::unique_ptr<unsigned char[]> bytes;
+  uint32_t size = 0;
+};
+
+// 0 and the spooler's level-2 records in *buffer (of the caller's text family:
+// wide on the NT family), their count in *returned; or the spooler's error code
+// as EnumerateSpoolerPrinters gives it. The buffer grows when it is too small,
+// and is tried as it is first when it has room already.
+uint32_t EnumerateInto(EnumBuffer* buffer, uint32_t* returned);
+
 // 0 and the printers, or the spooler's error code (ERROR_INSUFFICIENT_BUFFER
 // after the fourth sized call, ERROR_NOT_ENOUGH_MEMORY, ...).
 uint32_t EnumerateSpoolerPrinters(SpoolerPrinters* out);
@@ -53,6 +65,8 @@ using OwnedPrinterList = std::unique_ptr<PrinterList>;
 
 // A new list of the printers the spooler lists now; null, or empty, on failure.
 OwnedPrinterList BuildPrinterList();
+// The same from records that EnumerateInto gave.
+OwnedPrinterList BuildPrinterListFrom(const unsigned char* records, uint32_t count);
 
 // Classifies the port through the port information component. False when the
 // printer is to be left out.

@@ -1,13 +1,17 @@
 #include "client/printers/printer_poll.h"
 
 #include <atomic>
+#include <string>
+#include <type_traits>
 
 #include "client/printers/inventory.h"
 #include "client/base/settings.h"
 #include "client/base/system_calls.h"
 #include "client/base/text_conversion.h"
 #include "platform/event.h"
+#include "platform/clock.h"
 #include "platform/fnv1a.h"
+#include "platform/spooler.h"
 #include "platform/system_info.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
@@ -21,6 +25,10 @@ PrinterPollState& poll = *new PrinterPollState;
 // Polls begun and polls done (their change told), for tests.
 std::atomic<uint32_t> pollsStarted{0};
 std::atomic<uint32_t> pollsDone{0};
+// Polls that made the port lookups, for tests.
+std::atomic<uint32_t> lookupPolls{0};
+// How long the lookups of an unchanged list hold.
+constexpr uint32_t kLookupHoldMs = 5 * 60 * 1000;
 
 uint32_t IntervalMs(uint32_t seconds) {
   uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
@@ -36,10 +44,13 @@ constexpr uint64_t kMixMultiplier = 0x9e3779b97f4a7c15ull;
 
 // Adds the text and its terminating zero, unit by unit, to both hashes: FNV-1a
 // over the unit's two bytes, and a multiply-mix over the unit.
-void AddText(ListDigest* digest, const char16_t* text) {
-  size_t length = Utf16Length(text) + 1;
+template <typename Char>
+void AddText(ListDigest* digest, const Char* text) {
+  static const Char kEmpty[1] = {};
+  if (text == nullptr) text = kEmpty;
+  size_t length = std::char_traits<Char>::length(text) + 1;
   for (size_t i = 0; i < length; ++i) {
-    char16_t unit = text[i];
+    auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text[i]));
     const char bytes[2] = {static_cast<char>(unit & 0xff), static_cast<char>(unit >> 8)};
     digest->fnv = plat::Fnv1a<uint64_t>(std::string_view(bytes, 2), digest->fnv);
     digest->mix = (digest->mix ^ unit) * kMixMultiplier;
@@ -48,25 +59,67 @@ void AddText(ListDigest* digest, const char16_t* text) {
   digest->units += length;
 }
 
-// The digest of the spooler's list as it is now.
-ListDigest CurrentDigest() {
-  ListDigest digest = DigestOf(BuildPrinterList().get());
+ListDigest EmptyDigest() {
+  ListDigest digest;
+  digest.fnv = plat::Fnv1aParameters<uint64_t>::kOffsetBasis;
+  digest.made = true;
+  return digest;
+}
+
+// The digest of the spooler's own names and port names, in the records'
+// family, straight from the buffer.
+template <typename Info>
+ListDigest SpoolerDigestOf(const unsigned char* records, uint32_t count) {
+  ListDigest digest = EmptyDigest();
+  digest.count = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto& info = reinterpret_cast<const Info*>(records)[i];
+    AddText(&digest, info.pPrinterName);
+    AddText(&digest, info.pPortName);
+  }
+  return digest;
+}
+
+// The digest of the list as it is now. The port lookups (and the host names
+// they resolve) are redone only when the spooler's own list changed or
+// lookupMs has passed since they were last made: a poll of an unchanged list
+// then costs one enumeration into the kept buffer and no allocation per printer.
+ListDigest CurrentDigest(PrinterPollState* state, const ListDigest& baseline) {
+  uint32_t count = 0;
+  if (EnumerateInto(&state->buffer, &count) != 0) {
+    state->spooler = ListDigest{};
+    return DigestOf(nullptr);
+  }
+  const unsigned char* records = state->buffer.bytes.get();
+  ListDigest spooler = IsNtPlatform() ? SpoolerDigestOf<plat::spool::PrinterInfo2W>(records, count)
+                                      : SpoolerDigestOf<plat::spool::PrinterInfo2A>(records, count);
+  uint64_t now = plat::GetTickCount();
+  if (baseline.made && !DigestsDiffer(state->spooler, spooler) &&
+      now - state->lookedUpAt < state->lookupMs) {
+    return baseline;
+  }
+  lookupPolls.fetch_add(1);
+  OwnedPrinterList list = BuildPrinterListFrom(records, count);
+  bool built = list && (list->count == 0 || list->records);
+  ListDigest digest = DigestOf(list.get());
+  list.reset();
   // This thread's memory for the list, freed now, would stay resident.
   plat::ReleaseFreedMemory();
+  // A list that could not be built is looked up again at the next poll.
+  state->spooler = built ? spooler : ListDigest{};
+  state->lookedUpAt = now;
   return digest;
 }
 
 }  // namespace
 
 ListDigest DigestOf(const PrinterList* list) {
-  ListDigest digest;
+  ListDigest digest = EmptyDigest();
   digest.count = CountOf(list);
-  digest.fnv = plat::Fnv1aParameters<uint64_t>::kOffsetBasis;
   for (uint32_t i = 0; i < digest.count; ++i) {
     AddText(&digest, list->records[i].printerName.get());
     AddText(&digest, list->records[i].portName.get());
   }
-  digest.made = true;
   return digest;
 }
 
@@ -84,6 +137,7 @@ plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
   poll.intervalSeconds = intervalSeconds;
   poll.intervalMs = ReadShortenedWait("EnumPollMs", IntervalMs(intervalSeconds));
   if (poll.intervalMs == 0) poll.intervalMs = IntervalMs(intervalSeconds);
+  poll.lookupMs = ReadShortenedWait("PortLookupMs", kLookupHoldMs);
   poll.listEvent = listEvent;
   if (current != nullptr) poll.first = DigestOf(current);
   poll.thread.reset(Sys().startThread(&PrinterPollThread, &poll));
@@ -94,21 +148,22 @@ plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
 uint32_t PrinterPollThread(void* argument) {
   PrinterPollState& state = *static_cast<PrinterPollState*>(argument);
   uint32_t waitMs = state.intervalMs;
-  ListDigest baseline = state.first.made ? std::move(state.first) : CurrentDigest();
+  ListDigest baseline = state.first.made ? state.first : CurrentDigest(&state, ListDigest{});
   while (plat::WaitForSingleObject(state.stopEvent.get(), waitMs) == plat::kWaitTimeout) {
     pollsStarted.fetch_add(1);
-    ListDigest fresh = CurrentDigest();
+    ListDigest fresh = CurrentDigest(&state, baseline);
     bool changed = DigestsDiffer(baseline, fresh);
-    baseline = std::move(fresh);
+    baseline = fresh;
     if (changed) plat::SetEvent(state.listEvent);
     pollsDone.fetch_add(1);
   }
   return 0;
 }
 
-void PrinterPollCountsForTesting(uint32_t* started, uint32_t* done) {
+void PrinterPollCountsForTesting(uint32_t* started, uint32_t* done, uint32_t* lookups) {
   *started = pollsStarted.load();
   *done = pollsDone.load();
+  if (lookups != nullptr) *lookups = lookupPolls.load();
 }
 
 void StopPrinterPoll() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "client/base/printer_records.h"
+#include "client/printers/inventory.h"
 #include "platform/handle.h"
 
 namespace pelorin {
@@ -38,6 +39,13 @@ struct PrinterPollState {
   plat::ScopedEvent stopEvent;
   // What the first poll compares with, when the starter gave it.
   ListDigest first;
+  // The poll thread's: its enumeration buffer, the digest of the spooler's own
+  // list when the port lookups were last made (not made when they are due),
+  // when that was, and how long they hold for a list that did not change.
+  EnumBuffer buffer;
+  ListDigest spooler;
+  uint64_t lookedUpAt = 0;
+  uint32_t lookupMs = 0;
 };
 
 // Starts the poll thread when none is recorded and the interval is not 0; gives
@@ -48,8 +56,9 @@ plat::Thread StartPrinterPoll(uint32_t intervalSeconds, plat::Event listEvent,
                               const PrinterList* current = nullptr);
 // The thread function; its argument is the PrinterPollState it serves.
 uint32_t PrinterPollThread(void* argument);
-// Tests: how many polls have begun and how many are done, their change told.
-void PrinterPollCountsForTesting(uint32_t* started, uint32_t* done);
+// Tests: how many polls have begun, how many are done (their change told), and
+// how many made the port lookups (the thread's first list included).
+void PrinterPollCountsForTesting(uint32_t* started, uint32_t* done, uint32_t* lookups = nullptr);
 // Ends the poll thread and forgets it.
 void StopPrinterPoll();
 

@@ -82,8 +82,10 @@ bool RefreshEntry(http_t* http, const std::string& printer) {
 
 bool ListedQueues(std::vector<posix::PrinterEntry>* queues) {
   std::lock_guard<std::mutex> hold(shared.lock);
-  queues->clear();
-  if (!SamePassListed() && !Fetch()) return false;
+  if (!SamePassListed() && !Fetch()) {
+    queues->clear();
+    return false;
+  }
   listFetch = shared.fetches;
   queues->assign(shared.list.queues.begin(), shared.list.queues.end());
   int chosen = DefaultIndex(shared.list);

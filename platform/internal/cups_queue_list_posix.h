@@ -23,8 +23,9 @@
 
 namespace plat::spool::cups {
 
-// The queues with the default one marked; false when the scheduler cannot be
-// reached.
+// The queues with the default one marked, copied into the room the entries of
+// *queues have, so that a caller who keeps them allocates nothing for an
+// unchanged list; false when the scheduler cannot be reached.
 bool ListedQueues(std::vector<posix::PrinterEntry>* queues);
 
 // The profile entry of the default destination, "NAME,winspool,DEVICE-URI";

@@ -5,8 +5,8 @@
 namespace plat::spool::posix {
 namespace {
 
-std::vector<PrinterEntry> ListNone(const std::string&) {
-  return {};
+void ListNone(const std::string&, std::vector<PrinterEntry>* printers) {
+  printers->clear();
 }
 
 bool FindNone(const std::string&, const std::string&, PrinterEntry*) {

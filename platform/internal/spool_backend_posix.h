@@ -20,9 +20,10 @@ struct PrinterObject;
 namespace plat::spool::posix {
 
 struct SpoolBackend {
-  // The printers in the spooler's order; none while it cannot be reached. dir is
-  // the spool directory's, empty for the others.
-  std::vector<PrinterEntry> (*list)(const std::string& dir);
+  // Puts the printers in *printers in the spooler's order, none while it cannot
+  // be reached, into the room its entries have where it can. dir is the spool
+  // directory's, empty for the others.
+  void (*list)(const std::string& dir, std::vector<PrinterEntry>* printers);
   // The printer of exactly that name, to open it.
   bool (*find)(const std::string& dir, const std::string& name, PrinterEntry* printer);
   // The open printer as it is now.

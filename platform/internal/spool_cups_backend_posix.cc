@@ -8,10 +8,8 @@
 namespace plat::spool::posix {
 namespace {
 
-std::vector<PrinterEntry> ListQueues(const std::string&) {
-  std::vector<PrinterEntry> queues;
-  if (!cups::ListedQueues(&queues)) queues.clear();
-  return queues;
+void ListQueues(const std::string&, std::vector<PrinterEntry>* queues) {
+  if (!cups::ListedQueues(queues)) queues->clear();
 }
 
 // The queue of that name, with the error of a queue that is not there or a

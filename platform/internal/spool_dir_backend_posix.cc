@@ -18,8 +18,7 @@ constexpr uint32_t kErrorNotSupported = 50;
 bool FindPrinter(const std::string& dir, const std::string& name, PrinterEntry* file) {
   bool plainFileName = !name.empty() && name != "." && name != ".." &&
                        name.find_first_of(std::string("/\0", 2)) == std::string::npos;
-  if (plainFileName && CachedPrinterFile(dir, PrinterFileName(name), file) &&
-      file->name == name) {
+  if (plainFileName && CachedPrinterFile(dir, PrinterFileName(name), file) && file->name == name) {
     return true;
   }
   for (PrinterEntry& candidate : CachedPrinters(dir)) {
@@ -53,9 +52,13 @@ ChangeNotification NotifyPrinter(PrinterObject* printer, uint32_t filter) {
   return NewSpoolNotification(*printer->dir, printer->Name(), filter);
 }
 
+void ListPrinters(const std::string& dir, std::vector<PrinterEntry>* printers) {
+  *printers = CachedPrinters(dir);
+}
+
 }  // namespace
 
-const SpoolBackend kSpoolDirBackend = {CachedPrinters, FindPrinter, RereadPrinter, NotifyPrinter,
+const SpoolBackend kSpoolDirBackend = {ListPrinters, FindPrinter, RereadPrinter, NotifyPrinter,
                                        ReadDefaultEntry};
 
 }  // namespace plat::spool::posix

@@ -139,6 +139,39 @@ TEST_F(PollTest, PollSeesSwapsAndNewPrintersButNotDrivers) {
   EXPECT_TRUE(ChangeTold());
 }
 
+uint32_t LookupPolls() {
+  uint32_t started = 0, done = 0, lookups = 0;
+  pelorin::PrinterPollCountsForTesting(&started, &done, &lookups);
+  return lookups;
+}
+
+// An unchanged list is not looked up again until its lookups are due; a change
+// of the spooler's own list is looked up at once.
+TEST_F(PollTest, OnlyAChangedListOrOneWhoseLookupsAreDueIsLookedUp) {
+  UseQuickPolls();
+  WritePrinter("a", "First", "IP_10.0.0.5");
+  ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
+  ASSERT_TRUE(NoChangeByTheNextPoll());
+  uint32_t before = LookupPolls();
+  ASSERT_TRUE(NoChangeByTheNextPoll());
+  ASSERT_TRUE(NoChangeByTheNextPoll());
+  EXPECT_EQ(LookupPolls(), before);
+
+  WritePrinter("b", "Second", "IP_10.0.0.6");
+  EXPECT_TRUE(ChangeTold());
+  EXPECT_GT(LookupPolls(), before);
+
+  pelorin::StopPrinterPoll();
+  pelorin::TheWaitSet().threads[pelorin::kSlotPollThread] = nullptr;
+  SetDword("PortLookupMs", 1);
+  ASSERT_EQ(pelorin::ReportPrinters(plat::net::kInvalidSocket), 0);
+  ASSERT_TRUE(NoChangeByTheNextPoll());
+  before = LookupPolls();
+  ASSERT_TRUE(NoChangeByTheNextPoll());
+  ASSERT_TRUE(NoChangeByTheNextPoll());
+  EXPECT_GE(LookupPolls(), before + 2);
+}
+
 // Started by a connected pass, the poll compares with the list that pass sent.
 TEST_F(PollTest, PollStartedByThePassComparesWithItsList) {
   SetDword("EnumPoll", 1);
