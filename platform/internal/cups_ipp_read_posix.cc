@@ -17,7 +17,8 @@ constexpr int kTypeClass = CUPS_PRINTER_CLASS | CUPS_PRINTER_IMPLICIT;
 
 uint32_t BigEndian(std::string_view bytes) {
   uint32_t value = 0;
-  for (char c : bytes) value = value << 8 | static_cast<unsigned char>(c);
+  for (char c : bytes)
+    value = value << 8 | static_cast<unsigned char>(c);
   return value;
 }
 
@@ -223,8 +224,8 @@ bool ReadQueueResponse(std::string_view response, QueueList* list) {
       inPrinter = item.tag == IPP_TAG_PRINTER;
       continue;
     }
-    // Only an attribute's first value counts.
-    if (!inPrinter || item.name.empty()) continue;
+    // An additional value has no name: only an attribute's first value counts.
+    if (!inPrinter) continue;
     if (reading.entry == nullptr) {
       // Assigned into the room the entries already have: an unchanged list allocates nothing.
       if (count == queues.size()) queues.emplace_back();
