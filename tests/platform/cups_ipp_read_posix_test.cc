@@ -284,6 +284,51 @@ TEST(CupsIppRead, EveryTruncationFailsWithTheListAsItWas) {
   EXPECT_EQ(list.queues.size(), 2u);
 }
 
+ssize_t Append(void* context, ipp_uchar_t* data, size_t count) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), count);
+  return static_cast<ssize_t>(count);
+}
+
+// The response as libcups writes it out, which is what its fallback exchange reads.
+std::string Written(ipp_t* response) {
+  std::string bytes;
+  ipp_state_t state;
+  do {
+    state = ippWriteIO(&bytes, Append, 1, nullptr, response);
+  } while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR);
+  ippDelete(response);
+  return state == IPP_STATE_DATA ? bytes : std::string();
+}
+
+TEST(CupsIppRead, ReadsWhatLibcupsWrites) {
+  ipp_t* response = ippNew();
+  ippSetStatusCode(response, IPP_STATUS_OK);
+  ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr,
+               "utf-8");
+  const char* const names[] = {"Office", "Lab"};
+  for (const char* name : names) {
+    if (name != names[0]) ippAddSeparator(response);
+    ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, name);
+    ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "socket://h");
+    ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state",
+                  name == names[0] ? kStopped : kIdle);
+    ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-type",
+                  name == names[0] ? 0 : kTypeDefault);
+    ippAddBoolean(response, IPP_TAG_PRINTER, "printer-is-shared", name == names[0]);
+    ipp_t* media = ippNew();
+    ippAddInteger(media, IPP_TAG_ZERO, IPP_TAG_INTEGER, "x-dimension", 21000);
+    ippAddCollection(response, IPP_TAG_PRINTER, "media-col-default", media);
+    ippDelete(media);
+    ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-make-and-model", nullptr, name);
+  }
+  cups::QueueList list;
+  ASSERT_TRUE(cups::ReadQueueResponse(Written(response), &list));
+  Queue office{"Office", "Office", "socket://h", spool::PRINTER_ATTRIBUTE_SHARED,
+               spool::PRINTER_STATUS_PAUSED};
+  EXPECT_EQ(Queues(list), (std::vector<Queue>{office, Queue{"Lab", "Lab", "socket://h"}}));
+  EXPECT_EQ(list.schedulerDefault, 1);
+}
+
 TEST(CupsIppRead, AnUnchangedListIsReadIntoTheRoomItHas) {
   const std::string name = "A queue name longer than any short string";
   const std::string response = Ipp().Printer(name).Printer(name + " too").End();
