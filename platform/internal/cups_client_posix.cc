@@ -149,7 +149,8 @@ bool ExchangeThroughLibcups(http_t* http, ipp_t* request, ResponseBytes* bytes) 
 // The status of the answer to the request just sent, as cupsGetResponse waits for it.
 http_status_t AwaitStatus(http_t* http) {
   http_state_t state = httpGetState(http);
-  if (state != HTTP_STATE_POST_RECV && state != HTTP_STATE_POST_SEND) return httpGetStatus(http);
+  // No request is on its way.
+  if (state != HTTP_STATE_POST_RECV && state != HTTP_STATE_POST_SEND) return HTTP_STATUS_ERROR;
   // A request still being written is chunked: its last chunk ends it.
   if (state == HTTP_STATE_POST_RECV && httpWrite2(http, "", 0) < 0) return HTTP_STATUS_ERROR;
   http_status_t status;

@@ -1,14 +1,22 @@
 // The reader of the scheduler's queue answers over IPP bytes built by hand:
 // what it takes of the printer groups, what it skips, and that broken bytes
-// fail with the list as it was.
+// fail with the list as it was; and the exchange that reads them, against a
+// scripted HTTP server on loopback.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/internal/cups_ipp_read_posix.h"
 #include "platform/spooler.h"
+#include "tests/platform/env_guard_posix.h"
 
 namespace {
 
@@ -345,6 +353,122 @@ TEST(CupsIppRead, AnUnchangedListIsReadIntoTheRoomItHas) {
   ASSERT_TRUE(cups::ReadQueueResponse(response, &list));
   EXPECT_EQ(room(), before);
   EXPECT_EQ(list.queues[1].name, name + " too");
+}
+
+// A scheduler on loopback that answers the requests it gets, in turn, with the
+// replies given; each reply is sent once its request's body is in.
+class ScriptedScheduler {
+ public:
+  explicit ScriptedScheduler(std::vector<std::string> replies) : replies_(std::move(replies)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 4);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedScheduler() {
+    thread_.join();
+    close(listener_);
+  }
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  int answered() const { return answered_; }
+
+ private:
+  static constexpr int kWaitMs = 10000;
+
+  bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, kWaitMs) == 1;
+  }
+  // Connection after connection, as libcups may open another.
+  void Serve() {
+    size_t next = 0;
+    while (next < replies_.size() && Readable(listener_)) {
+      int peer = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      std::string in;
+      while (next < replies_.size() && ReadRequest(peer, &in)) {
+        const std::string& reply = replies_[next++];
+        size_t sent = 0;
+        while (sent < reply.size()) {
+          ssize_t n = send(peer, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+          if (n <= 0) break;
+          sent += static_cast<size_t>(n);
+        }
+        ++answered_;
+      }
+      close(peer);
+    }
+  }
+  // One request's head and body, taken off the front of what came.
+  bool ReadRequest(int peer, std::string* in) {
+    for (;;) {
+      size_t head = in->find("\r\n\r\n");
+      if (head != std::string::npos) {
+        size_t field = in->find("Content-Length: ");
+        size_t body = field < head ? std::stoul(in->substr(field + 16)) : 0;
+        if (in->size() >= head + 4 + body) {
+          in->erase(0, head + 4 + body);
+          return true;
+        }
+      }
+      char buffer[4096];
+      ssize_t n = Readable(peer) ? recv(peer, buffer, sizeof buffer, 0) : -1;
+      if (n <= 0) return false;
+      in->append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  std::vector<std::string> replies_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  int answered_ = 0;
+};
+
+const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+
+std::string Ok(const std::string& body) {
+  return std::string(kContinue) + "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n" +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class CupsExchange : public ::testing::Test {
+ protected:
+  bool Fetch(ScriptedScheduler* scheduler, cups::QueueList* list) {
+    env_.Set("CUPS_SERVER", scheduler->server().c_str());
+    cupsSetServer(nullptr);
+    bool fetched = cups::FetchQueueList(list);
+    cupsSetServer(nullptr);
+    return fetched;
+  }
+  EnvGuard env_;
+};
+
+TEST_F(CupsExchange, AnAnswerOtherThanOkIsAskedForAgainThroughLibcups) {
+  ScriptedScheduler scheduler(
+      {std::string(kContinue) + "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 5\r\n\r\n"
+                                "later",
+       Ok(Ipp().Printer("Office").Printer("Lab", kIdle, kTypeDefault).End())});
+  cups::QueueList list;
+  ASSERT_TRUE(Fetch(&scheduler, &list));
+  EXPECT_EQ(Queues(list), (std::vector<Queue>{Plain("Office"), Plain("Lab")}));
+  EXPECT_EQ(list.schedulerDefault, 1);
+  EXPECT_EQ(scheduler.answered(), 2);
+}
+
+TEST_F(CupsExchange, AnAnswerBeyondTheBoundFailsWithTheListAsItWas) {
+  // A list that reads well, followed by more than the client takes in.
+  std::string body = Ipp().Printer("Office").End();
+  body.resize(size_t{17} << 20, 'x');
+  ScriptedScheduler scheduler({Ok(body)});
+  cups::QueueList list = Earlier();
+  EXPECT_FALSE(Fetch(&scheduler, &list));
+  EXPECT_EQ(Queues(list), Queues(Earlier()));
 }
 
 }  // namespace
