@@ -11,6 +11,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "platform/internal/cups_ipp_read_posix.h"
 #include "platform/internal/cups_reach_posix.h"
 #include "platform/spooler.h"
 #include "platform/testing/spooler_for_testing.h"
@@ -22,11 +23,6 @@ constexpr int kConnectMs = 3000;
 constexpr double kRequestSeconds = 10.0;
 // Tests shorten it to see a silent scheduler given up on quickly.
 std::atomic<int> requestMsForTesting{0};
-constexpr int kStateProcessing = 4;
-constexpr int kStateStopped = 5;
-constexpr int kTypeDefault = CUPS_PRINTER_DEFAULT;  // the scheduler's default
-// A group of printers, not a device.
-constexpr int kTypeClass = CUPS_PRINTER_CLASS | CUPS_PRINTER_IMPLICIT;
 
 const char* const kQueueAttributes[] = {
     "printer-name",  "printer-make-and-model", "device-uri",   "printer-is-shared",
@@ -58,89 +54,6 @@ class SigpipeGuard {
   sigset_t pipe_;
   sigset_t before_;
 };
-
-// Where the attributes of the printer group being read go.
-struct GroupReading {
-  posix::PrinterEntry* entry;
-  bool named = false;
-  bool schedulerDefault = false;
-  bool isClass = false;
-};
-
-void SetText(std::string* field, const char* text) {
-  // Assigned into the room the field already has: an unchanged list allocates nothing here.
-  if (text != nullptr) field->assign(text);
-}
-
-void ApplyAttribute(ipp_attribute_t* attribute, GroupReading* reading) {
-  const char* name = ippGetName(attribute);
-  const char* text = ippGetString(attribute, 0, nullptr);
-  posix::PrinterEntry& entry = *reading->entry;
-  if (std::strcmp(name, "printer-name") == 0 && text != nullptr) {
-    SetText(&entry.name, text);
-    reading->named = true;
-  } else if (std::strcmp(name, "printer-make-and-model") == 0) {
-    SetText(&entry.driver, text);
-  } else if (std::strcmp(name, "device-uri") == 0) {
-    SetText(&entry.port, text);
-  } else if (std::strcmp(name, "printer-is-shared") == 0 && ippGetBoolean(attribute, 0)) {
-    entry.attributes |= PRINTER_ATTRIBUTE_SHARED;
-  } else if (std::strcmp(name, "printer-state") == 0) {
-    int state = ippGetInteger(attribute, 0);
-    if (state == kStateStopped) entry.status |= PRINTER_STATUS_PAUSED;
-    if (state == kStateProcessing) entry.status |= PRINTER_STATUS_PRINTING;
-  } else if (std::strcmp(name, "queued-job-count") == 0) {
-    int jobs = ippGetInteger(attribute, 0);
-    entry.jobs = jobs > 0 ? static_cast<uint32_t>(jobs) : 0;
-  } else if (std::strcmp(name, "printer-type") == 0) {
-    int type = ippGetInteger(attribute, 0);
-    reading->schedulerDefault = (type & kTypeDefault) != 0;
-    reading->isClass = (type & kTypeClass) != 0;
-  }
-}
-
-// Empties the entry's fields, keeping the room its texts have.
-void ClearEntry(posix::PrinterEntry* entry) {
-  entry->name.clear();
-  entry->driver.clear();
-  entry->port.clear();
-  entry->attributes = 0;
-  entry->status = 0;
-  entry->jobs = 0;
-}
-
-// The printer groups of the response, in its order, read into the entries the
-// list already has; classes are left out.
-void ReadQueues(ipp_t* response, QueueList* list) {
-  std::vector<posix::PrinterEntry>& queues = list->queues;
-  size_t count = 0;
-  list->schedulerDefault = -1;
-  GroupReading reading{nullptr};
-  auto begin = [&] {
-    if (count == queues.size()) queues.emplace_back();
-    reading = GroupReading{&queues[count]};
-    ClearEntry(reading.entry);
-  };
-  auto finish = [&] {
-    if (reading.entry == nullptr) return;
-    if (reading.named && !reading.isClass) {
-      if (reading.schedulerDefault) list->schedulerDefault = static_cast<int>(count);
-      ++count;
-    }
-    reading.entry = nullptr;
-  };
-  for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr;
-       a = ippNextAttribute(response)) {
-    if (ippGetGroupTag(a) != IPP_TAG_PRINTER || ippGetName(a) == nullptr) {
-      finish();
-      continue;
-    }
-    if (reading.entry == nullptr) begin();
-    ApplyAttribute(a, &reading);
-  }
-  finish();
-  queues.resize(count);
-}
 
 // The user's own choice, as libcups takes it: LPDEST, else PRINTER unless it
 // is "lp"; without the instance.
@@ -190,6 +103,91 @@ ipp_t* NewRequest(ipp_op_t operation, const std::string& queue) {
 
 namespace {
 
+// An answer larger than this is no list of queues: the fetch fails rather than
+// follow a broken or hostile scheduler's length.
+constexpr size_t kResponseLimit = size_t{16} << 20;
+constexpr size_t kFirstRoom = size_t{64} << 10;
+
+// The bytes of an answer being read into the room kept for it.
+struct ResponseBytes {
+  std::string* room;
+  size_t used = 0;
+  // Room for count more bytes, grown only when there is too little.
+  bool Reserve(size_t count) {
+    if (count > kResponseLimit - used) return false;
+    size_t size = room->size();
+    if (used + count <= size) return true;
+    while (size < used + count) size = size < kFirstRoom ? kFirstRoom : size * 2;
+    room->resize(size < kResponseLimit ? size : kResponseLimit);
+    return true;
+  }
+  std::string_view view() const { return std::string_view(room->data(), used); }
+};
+
+ssize_t WriteResponseBytes(void* context, ipp_uchar_t* data, size_t count) {
+  auto* bytes = static_cast<ResponseBytes*>(context);
+  if (!bytes->Reserve(count)) return -1;
+  std::memcpy(bytes->room->data() + bytes->used, data, count);
+  bytes->used += count;
+  return static_cast<ssize_t>(count);
+}
+
+// libcups' own exchange, which authenticates and upgrades to encryption as the
+// scheduler asks, with its answer written out as the bytes that came.
+bool ExchangeThroughLibcups(http_t* http, ipp_t* request, ResponseBytes* bytes) {
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  if (response == nullptr) return false;
+  ippSetState(response, IPP_STATE_IDLE);
+  ipp_state_t state;
+  do {
+    state = ippWriteIO(bytes, WriteResponseBytes, 1, nullptr, response);
+  } while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR);
+  ippDelete(response);
+  return state == IPP_STATE_DATA;
+}
+
+// The status of the answer to the request just sent, as cupsGetResponse waits for it.
+http_status_t AwaitStatus(http_t* http) {
+  http_state_t state = httpGetState(http);
+  // No request is on its way.
+  if (state != HTTP_STATE_POST_RECV && state != HTTP_STATE_POST_SEND) return HTTP_STATUS_ERROR;
+  // A request still being written is chunked: its last chunk ends it.
+  if (state == HTTP_STATE_POST_RECV && httpWrite2(http, "", 0) < 0) return HTTP_STATUS_ERROR;
+  http_status_t status;
+  do {
+    status = httpUpdate(http);
+  } while (status == HTTP_STATUS_CONTINUE);
+  return status;
+}
+
+// Sends the request (which it frees) and reads the answer's body into *bytes;
+// false when no answer came, or a broken or overlong one.
+bool Exchange(http_t* http, ipp_t* request, ResponseBytes* bytes) {
+  SigpipeGuard guard;
+  http_status_t status = cupsSendRequest(http, request, "/", ippLength(request));
+  if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) status = AwaitStatus(http);
+  if (status == HTTP_STATUS_ERROR) {
+    ippDelete(request);
+    return false;
+  }
+  if (status != HTTP_STATUS_OK) {
+    httpFlush(http);
+    return ExchangeThroughLibcups(http, request, bytes);
+  }
+  ippDelete(request);
+  for (;;) {
+    if (!bytes->Reserve(1)) break;
+    size_t room = bytes->room->size() - bytes->used;
+    ssize_t got = httpRead2(http, bytes->room->data() + bytes->used, room);
+    if (got == 0) return true;
+    if (got < 0) break;
+    bytes->used += static_cast<size_t>(got);
+  }
+  // What is left of the answer is not read: the connection is of no further use.
+  httpShutdown(http);
+  return false;
+}
+
 // Asks for the queue attributes with a request of that operation over http (a
 // connection of its own when null) and reads the answer into *list.
 bool FetchInto(ipp_op_t operation, const std::string& queue, http_t* http, QueueList* list) {
@@ -202,15 +200,13 @@ bool FetchInto(ipp_op_t operation, const std::string& queue, http_t* http, Queue
   ipp_t* request = NewRequest(operation, queue);
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kQueueAttributes)), nullptr, kQueueAttributes);
-  ipp_t* response = DoRequest(http, request);
-  if (response == nullptr) return false;
+  ResponseBytes bytes{&list->response};
+  if (!Exchange(http, request, &bytes)) return false;
   // No queues at all is an answer of its own, not a failure.
-  ipp_status_t status = ippGetStatusCode(response);
-  bool ok = status <= IPP_STATUS_OK_CONFLICTING ||
+  int status = ResponseStatus(bytes.view());
+  bool ok = (status >= 0 && status <= IPP_STATUS_OK_CONFLICTING) ||
             (status == IPP_STATUS_ERROR_NOT_FOUND && queue.empty());
-  if (ok) ReadQueues(response, list);
-  ippDelete(response);
-  return ok;
+  return ok && ReadQueueResponse(bytes.view(), list);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ ipp_t* NewRequest(ipp_op_t operation, const std::string& queue = std::string());
 struct QueueList {
   std::vector<posix::PrinterEntry> queues;
   int schedulerDefault = -1;  // the scheduler's default destination, -1 for none
+  // Room for the scheduler's answer, kept from one fetch to the next.
+  std::string response;
 };
 
 // Fetches the list into *list over a connection of its own, reusing the room
