@@ -55,6 +55,14 @@ void KeepList() {
   threadList.kept = true;
 }
 
+// The CUPS backend fills the list into the room of the one before, so its
+// entries stay for the thread's next call; any other list is a new one each
+// time, and is freed unless kept for the filling call.
+void ReleaseUnlessReused() {
+  if (threadList.kept || threadList.kind == SpoolerKind::kCups) return;
+  std::vector<PrinterEntry>().swap(threadList.printers);
+}
+
 template <typename Info, typename Char>
 bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint32_t* needed,
                uint32_t* returned) {
@@ -76,12 +84,13 @@ bool Enumerate(uint32_t flags, uint32_t level, void* buffer, uint32_t size, uint
     printers = &listed;
   }
   bool forceShort = buffer != nullptr && size > 0 && seams::TakeForcedInsufficientBuffer();
-  if (!posix::PackRecords<Info, Char>(*printers, buffer, size, needed, forceShort)) {
-    if (GetLastError() == kErrorInsufficientBuffer && printers != &kNone) KeepList();
-    return false;
+  bool packed = posix::PackRecords<Info, Char>(*printers, buffer, size, needed, forceShort);
+  if (packed) *returned = static_cast<uint32_t>(printers->size());
+  if (printers != &kNone) {
+    if (!packed && GetLastError() == kErrorInsufficientBuffer) KeepList();
+    ReleaseUnlessReused();
   }
-  *returned = static_cast<uint32_t>(printers->size());
-  return true;
+  return packed;
 }
 
 bool OpenByName(const std::string& name, PrinterHandle* printer) {

@@ -138,7 +138,15 @@ bool Start(const pt::PrivateCupsd& cupsd, const std::string& binDir, const std::
   r->openingMs = MsBetween(accepted, Clock::now());
   size_t devices = Occurrences(r->opening, "ENUM DEVICE\r\n");
   if (devices != static_cast<size_t>(queues)) {
-    return r->Fail(argv[0] + ": an opening of " + std::to_string(devices) + " devices");
+    std::string missing;
+    for (int i = 1; i <= queues; ++i) {
+      std::string name = QueueName(i);
+      if (r->opening.find("PrinterName=" + name + "\r\n") == std::string::npos) {
+        missing += " " + name;
+      }
+    }
+    return r->Fail(argv[0] + ": an opening of " + std::to_string(devices) + " devices" +
+                   (missing.empty() ? "" : "; missing:" + missing.substr(0, 200)));
   }
   return true;
 }

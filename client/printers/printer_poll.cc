@@ -80,17 +80,12 @@ ListDigest SpoolerDigestOf(const unsigned char* records, uint32_t count) {
   return digest;
 }
 
-// The digest of the list as it is now. The port lookups (and the host names
-// they resolve) are redone only when the spooler's own list changed or
-// lookupMs has passed since they were last made: a poll of an unchanged list
-// then costs one enumeration into the kept buffer and no allocation per printer.
-ListDigest CurrentDigest(PrinterPollState* state, const ListDigest& baseline) {
-  uint32_t count = 0;
-  if (EnumerateInto(&state->buffer, &count) != 0) {
-    state->spooler = ListDigest{};
-    return DigestOf(nullptr);
-  }
-  const unsigned char* records = state->buffer.bytes.get();
+// The digest of the listed records. The port lookups (and the host names they
+// resolve) are redone only when the spooler's own list changed or lookupMs has
+// passed since they were last made: a poll of an unchanged list then costs one
+// enumeration and no allocation per printer.
+ListDigest DigestOfRecords(PrinterPollState* state, const ListDigest& baseline,
+                           const unsigned char* records, uint32_t count) {
   ListDigest spooler = IsNtPlatform() ? SpoolerDigestOf<plat::spool::PrinterInfo2W>(records, count)
                                       : SpoolerDigestOf<plat::spool::PrinterInfo2A>(records, count);
   uint64_t now = plat::GetTickCount();
@@ -101,13 +96,27 @@ ListDigest CurrentDigest(PrinterPollState* state, const ListDigest& baseline) {
   lookupPolls.fetch_add(1);
   OwnedPrinterList list = BuildPrinterListFrom(records, count);
   bool built = list && (list->count == 0 || list->records);
-  ListDigest digest = DigestOf(list.get());
-  list.reset();
-  // This thread's memory for the list, freed now, would stay resident.
-  plat::ReleaseFreedMemory();
   // A list that could not be built is looked up again at the next poll.
   state->spooler = built ? spooler : ListDigest{};
   state->lookedUpAt = now;
+  return DigestOf(list.get());
+}
+
+// The digest of the spooler's list as it is now.
+ListDigest CurrentDigest(PrinterPollState* state, const ListDigest& baseline) {
+  ListDigest digest;
+  {
+    EnumBuffer buffer;
+    uint32_t count = 0;
+    if (EnumerateInto(&buffer, &count) == 0) {
+      digest = DigestOfRecords(state, baseline, buffer.bytes.get(), count);
+    } else {
+      state->spooler = ListDigest{};
+      digest = DigestOf(nullptr);
+    }
+  }
+  // This thread's memory for the list, freed now, would stay resident.
+  plat::ReleaseFreedMemory();
   return digest;
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "client/base/printer_records.h"
-#include "client/printers/inventory.h"
 #include "platform/handle.h"
 
 namespace pelorin {
@@ -39,10 +38,9 @@ struct PrinterPollState {
   plat::ScopedEvent stopEvent;
   // What the first poll compares with, when the starter gave it.
   ListDigest first;
-  // The poll thread's: its enumeration buffer, the digest of the spooler's own
-  // list when the port lookups were last made (not made when they are due),
-  // when that was, and how long they hold for a list that did not change.
-  EnumBuffer buffer;
+  // The poll thread's: the digest of the spooler's own list when the port
+  // lookups were last made (not made when they are due), when that was, and how
+  // long they hold for a list that did not change.
   ListDigest spooler;
   uint64_t lookedUpAt = 0;
   uint32_t lookupMs = 0;
