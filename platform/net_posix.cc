@@ -29,10 +29,10 @@ constexpr int kWsaSysCallFailure = 10107;
 struct SocketState {
   Event event = nullptr;
   long selected = 0;
-  bool closeReported = false;  // FD_CLOSE is given once per selection
+  bool closeReported = false;    // FD_CLOSE is given once per selection
   bool connectReported = false;  // so is FD_CONNECT
-  bool sendShutDown = false;   // a later EPIPE is WSAESHUTDOWN, not a reset
-  bool reset = false;          // a reset stays the answer of every receive
+  bool sendShutDown = false;     // a later EPIPE is WSAESHUTDOWN, not a reset
+  bool reset = false;            // a reset stays the answer of every receive
 };
 
 struct NetState {

@@ -86,7 +86,7 @@ std::string ProgramDirectory() {
 }
 
 // A directory that one of the calls below fills in, empty on failure.
-std::string SystemPath(UINT (WINAPI *get)(LPSTR, UINT)) {
+std::string SystemPath(UINT(WINAPI* get)(LPSTR, UINT)) {
   char path[MAX_PATH + 1];
   UINT n = get(path, sizeof path);
   return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
@@ -103,7 +103,8 @@ std::vector<std::string> SearchDirectories() {
   dirs.push_back(windows);
   std::string path;
   if (GetEnvVar("PATH", &path)) {
-    for (std::string& dir : ListEntries(path)) dirs.push_back(dir);
+    for (std::string& dir : ListEntries(path))
+      dirs.push_back(dir);
   }
   return dirs;
 }

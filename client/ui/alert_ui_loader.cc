@@ -44,7 +44,7 @@ plat::Module LoadNamedModule(const char* name) {
 
 void SayMissingEntryPoints(const char* name) {
   const AlertUi& ui = GetAlertUi();
-  const char* missing = ui.plInit == nullptr           ? "plInit"
+  const char* missing = ui.plInit == nullptr            ? "plInit"
                         : ui.plStartupDialog == nullptr ? "plStartupDialog"
                                                         : "plShutdown";
   LineOnce(std::string("entry ") + name, plat::log::kEvents,

@@ -14,7 +14,7 @@ namespace desktopui {
 struct NameOwner {
   sd_bus* bus = nullptr;
   std::string name;
-  std::string owner;  // the unique name, empty while nobody owns it
+  std::string owner;   // the unique name, empty while nobody owns it
   bool known = false;  // the bus has said who owns it
   // After each change, with the new owner (empty: gone).
   std::function<void(const std::string& owner)> changed;

@@ -13,7 +13,9 @@ constexpr uint32_t kStrike = 0xFFD42020;
 
 struct Box {
   double left, top, right, bottom;
-  bool Holds(double x, double y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+  bool Holds(double x, double y) const {
+    return x >= left && x <= right && y >= top && y <= bottom;
+  }
 };
 
 // A box with an outline about a pixel wide at this size.

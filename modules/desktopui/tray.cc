@@ -55,7 +55,7 @@ int GetMenu(sd_bus*, const char*, const char*, const char*, sd_bus_message* repl
 }
 
 int GetPixmaps(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* data,
-              sd_bus_error*) {
+               sd_bus_error*) {
   bool on = AlertsOn(Of(data));
   int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
   for (int32_t size : kTrayPictureSizes) {
@@ -123,8 +123,7 @@ const sd_bus_vtable kItemVtable[] = {
 };
 
 // Hosts read either the item's own signals or the property changes: both go out.
-void Announce(Tray* t, const char* signal, const char* property,
-              const char* another = nullptr) {
+void Announce(Tray* t, const char* signal, const char* property, const char* another = nullptr) {
   sd_bus_emit_signal(t->bus, kItemPath, kItemInterface, signal, "");
   sd_bus_emit_properties_changed(t->bus, kItemPath, kItemInterface, property, another, nullptr);
 }

@@ -77,7 +77,8 @@ Connection Connect() {
   if (!http) return http;
   // A scheduler that stops answering ends the request rather than the thread.
   int shortened = requestMsForTesting.load();
-  httpSetTimeout(http.get(), shortened > 0 ? shortened / 1000.0 : kRequestSeconds, nullptr, nullptr);
+  httpSetTimeout(http.get(), shortened > 0 ? shortened / 1000.0 : kRequestSeconds, nullptr,
+                 nullptr);
   return http;
 }
 
@@ -117,7 +118,8 @@ struct ResponseBytes {
     if (count > kResponseLimit - used) return false;
     size_t size = room->size();
     if (used + count <= size) return true;
-    while (size < used + count) size = size < kFirstRoom ? kFirstRoom : size * 2;
+    while (size < used + count)
+      size = size < kFirstRoom ? kFirstRoom : size * 2;
     room->resize(size < kResponseLimit ? size : kResponseLimit);
     return true;
   }

@@ -28,7 +28,7 @@ Reply CancelSubscription(http_t* http, const Subscription& subscription);
 
 // An event as the watch takes it.
 struct QueueEvent {
-  std::string printer;  // "" for an event that names none
+  std::string printer;       // "" for an event that names none
   bool listChanged = false;  // a queue added or deleted
 };
 

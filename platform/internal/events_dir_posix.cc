@@ -105,7 +105,8 @@ void Refuse(Place* place, const std::string& path, const std::string& why,
 // Whether the kept descriptor is still the directory at the path.
 bool StillThere(const Place& place) {
   struct stat info;
-  return place.fd >= 0 && fstatat(place.parentFd, place.leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return place.fd >= 0 &&
+         fstatat(place.parentFd, place.leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
          info.st_dev == place.device && info.st_ino == place.inode;
 }
 
@@ -119,8 +120,8 @@ int Ensure(Place* place, const std::string& path, bool* made) {
            kErrorPathNotFound);
     return -1;
   }
-  int fd = openat(place->parentFd, place->leaf.c_str(),
-                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd =
+      openat(place->parentFd, place->leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     Refuse(place, path,
            errno == EACCES ? "another user's directory stands there"

@@ -100,9 +100,10 @@ int OnOwnerChanged(sd_bus_message* signal, void* data, sd_bus_error*) {
 }
 
 bool FollowOwner(LogindWatch* watch) {
-  const std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',"
-                                       "path='/org/freedesktop/DBus',interface='org.freedesktop."
-                                       "DBus',member='NameOwnerChanged',arg0='") +
+  const std::string rule = std::string(
+                               "type='signal',sender='org.freedesktop.DBus',"
+                               "path='/org/freedesktop/DBus',interface='org.freedesktop."
+                               "DBus',member='NameOwnerChanged',arg0='") +
                            kLogind + "'";
   return sd_bus_add_match_async(watch->bus.get(), SlotOut(watch->ownerMatch), rule.c_str(),
                                 OnOwnerChanged, nullptr, watch) >= 0;

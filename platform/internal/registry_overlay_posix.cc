@@ -87,7 +87,8 @@ bool CheckPlace(const Place& place, bool makeDirectories, bool* exists) {
   if (!TrustedDirectory(at.get())) return false;
   for (const std::string& name : place.between) {
     int next = openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT && makeDirectories && mkdirat(at.get(), name.c_str(), 0700) == 0) {
+    if (next < 0 && errno == ENOENT && makeDirectories &&
+        mkdirat(at.get(), name.c_str(), 0700) == 0) {
       next = openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (next < 0) return false;

@@ -30,8 +30,9 @@ bool WindowSocketAddress(const char* className, int processId, WindowSocketName*
 int ConnectUnix(const sockaddr_un& address);
 
 // Binds and listens (non-blocking) on the name, replacing a socket file nobody
-// listens on; the socket file is made mode 0600 whatever the umask. -1 with kErrorClassAlreadyExists when a live listener or a file
-// that is no socket holds the name. *inode: the socket file's.
+// listens on; the socket file is made mode 0600 whatever the umask. -1 with
+// kErrorClassAlreadyExists when a live listener or a file that is no socket
+// holds the name. *inode: the socket file's.
 int ClaimSocket(const WindowSocketName& name, ino_t* inode);
 // Removes the socket file if it still is the one claimed.
 void ReleaseSocketFile(const WindowSocketName& name, ino_t inode);

@@ -222,7 +222,8 @@ std::vector<int> SubscriptionIds(const PrivateCupsd& cupsd) {
 }
 
 std::map<std::string, int> IppRequestCounts(const PrivateCupsd& cupsd) {
-  // Each line ends with the operation and the status: ... "POST / HTTP/1.1" 200 182 CUPS-Get-Printers successful-ok
+  // Each line ends with the operation and the status: ... "POST / HTTP/1.1" 200 182
+  // CUPS-Get-Printers successful-ok
   std::map<std::string, int> counts;
   std::string log = ReadWholeFile(cupsd.dir + "/log/access_log");
   size_t start = 0;
@@ -233,8 +234,8 @@ std::map<std::string, int> IppRequestCounts(const PrivateCupsd& cupsd) {
     start = end + 1;
     if (line.find("\"POST ") == std::string::npos) continue;
     size_t last = line.rfind(' ');
-    size_t before = last == std::string::npos || last == 0 ? std::string::npos
-                                                             : line.rfind(' ', last - 1);
+    size_t before =
+        last == std::string::npos || last == 0 ? std::string::npos : line.rfind(' ', last - 1);
     if (before == std::string::npos) continue;
     ++counts[line.substr(before + 1, last - before - 1)];
   }

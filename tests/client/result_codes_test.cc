@@ -27,7 +27,8 @@ TEST(ResultCodes, NamesAreUniqueAndSharedNumbersSaySo) {
 }
 
 // The text of FILE between the lines BEGIN and END.
-[[maybe_unused]] std::string Between(const char* path, const std::string& begin, const std::string& end) {
+[[maybe_unused]] std::string Between(const char* path, const std::string& begin,
+                                     const std::string& end) {
   std::ifstream file(path);
   EXPECT_TRUE(file) << path;
   std::stringstream text;

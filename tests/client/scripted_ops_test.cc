@@ -105,8 +105,9 @@ int PL_CALL RecordRetract(int32_t id) {
 }
 
 ProtocolOps ScriptedProtocolOps() {
-  return ProtocolOps{&ScriptedRecv,     &ScriptedLastError,      &ScriptedWait,       &ScriptedTickCount,
-                     &ScriptedMaxBlock, &ScriptedMessageTimeoutMs, &ScriptedSendGetIcon};
+  return ProtocolOps{&ScriptedRecv,       &ScriptedLastError, &ScriptedWait,
+                     &ScriptedTickCount,  &ScriptedMaxBlock,  &ScriptedMessageTimeoutMs,
+                     &ScriptedSendGetIcon};
 }
 
 void ResetEverything() {

@@ -88,7 +88,8 @@ TEST(KeptTrayTextsTest, IdenticalTextsAreKeptOnceAndNewOnesStopAtTheLimit) {
 }
 
 TEST(KeptTrayTextsTest, AFieldWhoseTextCannotBeKeptIsAbsent) {
-  OwnedBlockBuffer block = testing::BlockFromText("HoverText=kept\r\nMenuExit=not kept at all\r\n\r\n");
+  OwnedBlockBuffer block =
+      testing::BlockFromText("HoverText=kept\r\nMenuExit=not kept at all\r\n\r\n");
   ASSERT_NE(block, nullptr);
   KeptTrayTexts kept(8 * sizeof(char16_t));
   SysTrayTextRecord record;

@@ -56,7 +56,8 @@ TEST_F(Diagnostics, AConnectionMadeAndEndedIsSaidWithItsCode) {
   EXPECT_EQ(WaitExit(client), 0) << Output(client);
   std::string errors = pt::ChildErrors(client);
   EXPECT_EQ(Occurrences(errors, "Pelorin: connected to " + address + "\n"), 2u) << errors;
-  EXPECT_NE(errors.find("Pelorin: connection to " + address + " ended (kResultOk, 0); the client "
+  EXPECT_NE(errors.find("Pelorin: connection to " + address +
+                        " ended (kResultOk, 0); the client "
                         "stops\n"),
             std::string::npos)
       << errors;
@@ -147,7 +148,8 @@ TEST_P(SettingsDiagnostics, AreSaidOnceWithTheDefaultTaken) {
   std::string errors = pt::ChildErrors(client);
   EXPECT_EQ(Occurrences(errors, line), 1u) << errors;
   // Nothing else is said about the settings.
-  EXPECT_EQ(Occurrences(errors, "Pelorin: setting "), c.line.find("setting ") == 9 ? 1u : 0u) << errors;
+  EXPECT_EQ(Occurrences(errors, "Pelorin: setting "), c.line.find("setting ") == 9 ? 1u : 0u)
+      << errors;
   EXPECT_EQ(pt::ChildOutput(client), "");
 }
 
@@ -156,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsDiagnostics, ::testing::ValuesIn(Setting
 
 struct LevelCase {
   const char* name;
-  int setting;          // LogLevel, or -1 for none
-  const char* variable;  // PELORIN_LOG, or null
-  int level;            // what the client should say
+  int setting;                    // LogLevel, or -1 for none
+  const char* variable;           // PELORIN_LOG, or null
+  int level;                      // what the client should say
   std::string silentErrors = "";  // all it says at level 0
 };
 
@@ -172,7 +174,8 @@ TEST_P(LogLevels, SayWhatTheirLevelAsks) {
   const LevelCase& c = GetParam();
   UseTwoPrinters();
   if (c.setting >= 0) UseSettings({Number("LogLevel", static_cast<uint32_t>(c.setting))});
-  if (c.variable != nullptr) world.extraEnvironment.push_back(std::string("PELORIN_LOG=") + c.variable);
+  if (c.variable != nullptr)
+    world.extraEnvironment.push_back(std::string("PELORIN_LOG=") + c.variable);
   auto* client = Start();
   Connection first;
   Connect(&first);
@@ -197,7 +200,8 @@ TEST_P(LogLevels, SayWhatTheirLevelAsks) {
   if (c.level == 2) {
     for (const char* header : {"VERSION 100", "LOCALE de-de", "ENUM DEVICE", "GET SYSTRAY_TEXT"})
       EXPECT_NE(errors.find(std::string("Pelorin: sent: ") + header + "\n"), std::string::npos)
-          << header << "\n" << errors;
+          << header << "\n"
+          << errors;
     // Headers only: no key lines of a message.
     EXPECT_EQ(errors.find("PrinterName="), std::string::npos) << errors;
   } else {

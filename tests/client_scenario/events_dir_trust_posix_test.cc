@@ -158,9 +158,11 @@ TEST_F(EventsDirTrust, ADirectorySquattedInTmpIsRefusedAndSaidSo) {
   const fs::path othersRuntime = fs::path(world.dir) / "others-run";
   std::error_code ignored;
   fs::remove_all(squatted, ignored);
-  ASSERT_EQ(AsUser(kOtherUser, [&] { return mkdir(squatted.c_str(), 0777) != 0 ||
-                                            chmod(squatted.c_str(), 0777) != 0; }),
-            0);
+  ASSERT_EQ(
+      AsUser(
+          kOtherUser,
+          [&] { return mkdir(squatted.c_str(), 0777) != 0 || chmod(squatted.c_str(), 0777) != 0; }),
+      0);
   fs::create_directory(othersRuntime);
   fs::permissions(othersRuntime, fs::perms::owner_all, fs::perm_options::replace);
   GiveWorldTo(victim);
@@ -216,8 +218,10 @@ TEST_F(EventsDirTrust, ADirectoryAnotherUserMakesAgainDuringARunIsLeftAlone) {
   ASSERT_TRUE(WaitForOwnWindow(client)) << Output(client);
 
   const std::string foreign = (shared / "foreign").string();
-  ASSERT_EQ(AsUser(kOtherUser, [&] { return mkdir(foreign.c_str(), 0777) != 0 ||
-                                            chmod(foreign.c_str(), 0777) != 0; }),
+  ASSERT_EQ(AsUser(kOtherUser,
+                   [&] {
+                     return mkdir(foreign.c_str(), 0777) != 0 || chmod(foreign.c_str(), 0777) != 0;
+                   }),
             0);
   fs::remove_all(world.eventsDir);
   fs::rename(foreign, world.eventsDir);

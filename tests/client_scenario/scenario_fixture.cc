@@ -28,8 +28,8 @@ bool WaitForErrors(pt::Child* child, const std::string& text, size_t count) {
 }
 
 std::string OtherThanConnectionLines(const std::string& errors) {
-  static const char* const kConnectionLines[] = {"Pelorin: connected to ", "Pelorin: connection to ",
-                                                 "Pelorin: cannot connect to "};
+  static const char* const kConnectionLines[] = {
+      "Pelorin: connected to ", "Pelorin: connection to ", "Pelorin: cannot connect to "};
   std::string others;
   size_t start = 0;
   while (start < errors.size()) {

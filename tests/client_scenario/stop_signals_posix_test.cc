@@ -46,7 +46,7 @@ TEST_P(StopSignal, StopsTheClientInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM   ? "Term"
+                           return std::string(info.param == SIGTERM  ? "Term"
                                               : info.param == SIGINT ? "Int"
                                                                      : "Hup");
                          });

@@ -90,8 +90,8 @@ TEST_F(DriverTest, TheBackOffGrowsBetweenFailedAttempts) {
   Inject();
   // Stopped while it waits: an orderly end, though every attempt failed.
   EXPECT_EQ(ClientMain(nullptr, "127.0.0.1 5226"), kResultOk);
-  const std::vector<uint32_t> steps{15000, 16000, 30000, 31000, 60000, 61000,
-                                    100000, 100000, 100000};
+  const std::vector<uint32_t> steps{15000, 16000,  30000,  31000, 60000,
+                                    61000, 100000, 100000, 100000};
   ASSERT_EQ(Seen().waitTimeouts.size(), steps.size());
   for (size_t i = 0; i < steps.size(); ++i) {
     EXPECT_GE(Seen().waitTimeouts[i], steps[i] / 2) << i;

@@ -1,6 +1,6 @@
 // A real server's end of the connection: a reset (no lingering) is not an
-// orderly close but a failed connection. POSIX only: Wine reports a reset as an orderly close, so on
-// Windows the rule is held to with the reported errors alone.
+// orderly close but a failed connection. POSIX only: Wine reports a reset as an orderly close, so
+// on Windows the rule is held to with the reported errors alone.
 #include "client/app/event_loop.h"
 #include "client/base/result_codes.h"
 #include "tests/connection/driver_fixture.h"

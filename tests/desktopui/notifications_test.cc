@@ -77,10 +77,11 @@ TEST_F(DesktopUiNotifications, AnAlertIsShownWithItsIconAndLinksAndRetractCloses
   std::vector<std::string> offered =
       ChooseInContextMenu(desktop, "#Order paper (Paper jam in Office)");
   // dunst lists the default action (a click on the notification) as well.
-  EXPECT_THAT(offered, UnorderedElementsAre(StartsWith("#What to do (Paper jam in Office) [2,default]"),
-                                            StartsWith("#What to do (Paper jam in Office) [2,alert]"),
-                                            StartsWith("#Order paper (Paper jam in Office)"),
-                                            StartsWith("#http://127.0.0.1:5226/help (")));
+  EXPECT_THAT(offered,
+              UnorderedElementsAre(StartsWith("#What to do (Paper jam in Office) [2,default]"),
+                                   StartsWith("#What to do (Paper jam in Office) [2,alert]"),
+                                   StartsWith("#Order paper (Paper jam in Office)"),
+                                   StartsWith("#http://127.0.0.1:5226/help (")));
   EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
             std::vector<std::string>{"http://127.0.0.1:5226/order"});
   // A click on the notification opens the alert's own link.
@@ -158,10 +159,9 @@ TEST_F(DesktopUiNotifications, SignalsFromAnyoneButTheServerAndLinksWithControlB
   // taken, it would open nothing; had the forged action, the order page would open.
   const std::string id = std::to_string(shown[0].id);
   EXPECT_THAT(ChooseInContextMenu(desktop, ",default]"),
-              UnorderedElementsAre(
-                  "#http://127.0.0.1:5226/door (Door open) [" + id + ",default]",
-                  "#http://127.0.0.1:5226/door (Door open) [" + id + ",alert]",
-                  "#Order (Door open) [" + id + ",order-supplies]"));
+              UnorderedElementsAre("#http://127.0.0.1:5226/door (Door open) [" + id + ",default]",
+                                   "#http://127.0.0.1:5226/door (Door open) [" + id + ",alert]",
+                                   "#Order (Door open) [" + id + ",order-supplies]"));
   EXPECT_EQ(WaitForOpened(desktop, 1, kDesktopWaitMs),
             std::vector<std::string>{"http://127.0.0.1:5226/door"});
   ASSERT_TRUE(scenario::SendBytes(c, "QUIT\r\n"));

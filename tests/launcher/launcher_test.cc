@@ -213,7 +213,8 @@ TEST_F(LauncherRun, ARelativeJrePathOrOneHoldingTheListSeparatorIsNone) {
       EXPECT_EQ(LogUntilThePatcher(), Join(expected)) << c.registry;
       EXPECT_EQ(PatcherJre(), jre) << c.registry;
     } else {
-      Append(expected, {"JRE path refused, it is not absolute >>.<<", "Default JRE path not found..."});
+      Append(expected,
+             {"JRE path refused, it is not absolute >>.<<", "Default JRE path not found..."});
       EXPECT_EQ(log_, Join(expected)) << c.registry;
       EXPECT_FALSE(plat::testing::WaitForFile(record_, 0));
     }

@@ -100,7 +100,8 @@ class WindowsPathSearch : public ::testing::Test {
   }
   void RemovePlaced() {
     std::error_code error;
-    for (const std::string& path : placed_) fs::remove(path, error);
+    for (const std::string& path : placed_)
+      fs::remove(path, error);
     placed_.clear();
   }
 

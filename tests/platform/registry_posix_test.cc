@@ -334,8 +334,7 @@ TEST_F(RegistryFileTest, TheOverlayLiesInTheUsersConfigurationDirectory) {
 TEST_F(RegistryFileTest, TheOverlayCountsOnlyWhenNobodyElseCanHaveWrittenIt) {
   const std::string config = fs::path(scratch_.userFile).parent_path().parent_path().string();
   const std::string dir = fs::path(scratch_.userFile).parent_path().string();
-  const std::string overlay =
-      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"v\"=\"user\"\n";
+  const std::string overlay = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"v\"=\"user\"\n";
   const unsigned foreign = plat::testing::kOtherUid - 1;
   auto chmod = [](const std::string& path, int mode) {
     fs::permissions(path, static_cast<fs::perms>(mode), fs::perm_options::replace);
@@ -394,13 +393,12 @@ TEST_F(RegistryFileTest, RootNeverTakesAnOverlay) {
   fs::permissions(scratch_.file,
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directories(fs::path(scratch_.userFile).parent_path());
-  const std::string overlay =
-      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"v\"=\"user\"\n";
+  const std::string overlay = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillet]\n\"v\"=\"user\"\n";
   WriteWholeFile(scratch_.userFile, overlay);
   fs::permissions(scratch_.userFile, fs::perms::owner_read | fs::perms::owner_write);
   for (unsigned owner : {plat::testing::kOtherUid, 0u}) {
-    ASSERT_TRUE(plat::testing::GiveTo(fs::path(scratch_.userFile).parent_path().parent_path(),
-                                      owner));
+    ASSERT_TRUE(
+        plat::testing::GiveTo(fs::path(scratch_.userFile).parent_path().parent_path(), owner));
     EXPECT_EQ(Text("SOFTWARE\\Quillet", "v"), "machine") << owner;
     // Without the capabilities that pass over the machine file's mode, root's
     // write is refused rather than sent to the overlay.

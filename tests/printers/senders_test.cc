@@ -159,10 +159,12 @@ TEST(Senders, LongLinesGiveTheirLinesCode) {
     int got = 0;
     bool leftOut = false;
     if (what == "queue printer") {
-      got = pelorin::SendQueue(pair.client(), QueueRecord{tooLong.c_str(), u"D", u"p", 0}, &leftOut);
+      got =
+          pelorin::SendQueue(pair.client(), QueueRecord{tooLong.c_str(), u"D", u"p", 0}, &leftOut);
       EXPECT_TRUE(leftOut);
     } else if (what == "queue driver") {
-      got = pelorin::SendQueue(pair.client(), QueueRecord{u"a", tooLong.c_str(), u"p", 0}, &leftOut);
+      got =
+          pelorin::SendQueue(pair.client(), QueueRecord{u"a", tooLong.c_str(), u"p", 0}, &leftOut);
       EXPECT_TRUE(leftOut);
     } else if (what == "enum port") {
       bool leftOut = false;

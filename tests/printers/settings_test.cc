@@ -38,7 +38,8 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
   struct Case {
     unsigned slot;
     uint32_t value;
-  } numbers[] = {{6, 131072}, {7, 3600}, {9, 30}, {10, 30}, {11, 1}, {12, 0}, {13, 4}, {14, 60}, {15, 1}};
+  } numbers[] = {{6, 131072}, {7, 3600}, {9, 30},  {10, 30}, {11, 1},
+                 {12, 0},     {13, 4},   {14, 60}, {15, 1}};
   for (const Case& c : numbers)
     EXPECT_EQ(Number(c.slot), c.value) << c.slot;
   uint32_t place = 7;

@@ -49,8 +49,8 @@ TEST(WatchTable, FindsOnlyTheExactName) {
   WatchTable table;
   EXPECT_EQ(pelorin::FindWatchEntry(table, u"Office"), nullptr);  // no index yet
   std::vector<pelorin::Utf16Text> names;
-  for (const char16_t* name : {u"Office", u"Office 2", u"", u"Drucker \u00e9\u4e2d",
-                               u"Plotter \U0001F5A8"})
+  for (const char16_t* name :
+       {u"Office", u"Office 2", u"", u"Drucker \u00e9\u4e2d", u"Plotter \U0001F5A8"})
     names.push_back(pelorin::CopyText(name));
   std::vector<WatchEntry*> added = AddAll(table, names);
   struct Case {
