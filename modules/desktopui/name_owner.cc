@@ -42,9 +42,9 @@ int FollowNameOwner(NameOwner* f, sd_bus* bus, const char* name,
   f->bus = bus;
   f->name = name;
   f->changed = std::move(changed);
-  std::string rule = std::string("type='signal',sender='") + kBus + "',path='" + kBusPath +
-                     "',interface='" + kBus + "',member='NameOwnerChanged',arg0='" + name + "'";
-  int r = sd_bus_add_match_async(bus, Out(f->changes), rule.c_str(), OnOwnerChanged, nullptr, f);
+  int r =
+      sd_bus_add_match_async(bus, Out(f->changes), plat::bus::NameOwnerChangedRule(name).c_str(),
+                             OnOwnerChanged, nullptr, f);
   if (r >= 0) {
     r = sd_bus_call_method_async(bus, Out(f->query), kBus, kBusPath, kBus, "GetNameOwner",
                                  OnOwnerReply, f, "s", name);

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <new>
 
+#include "platform/bus_owners_posix.h"
+
 namespace plat::spool::cups {
 
+// The match goes before the bus.
 struct NotifierBus {
-  sd_bus* bus = nullptr;
-  sd_bus_slot* match = nullptr;
+  bus::BusPtr bus;
+  bus::SlotPtr match;
   NotifierCallback callback = nullptr;
   void* context = nullptr;
 };
@@ -38,11 +41,13 @@ int OnSignal(sd_bus_message* message, void* userdata, sd_bus_error*) {
 }  // namespace
 
 NotifierBus* OpenNotifierBus(NotifierCallback callback, void* context) {
-  auto* bus = new (std::nothrow) NotifierBus{nullptr, nullptr, callback, context};
+  auto* bus = new (std::nothrow) NotifierBus{{}, {}, callback, context};
   if (bus == nullptr) return nullptr;
   // The match is made with a round trip, so a bus that cannot be reached fails here.
-  if (sd_bus_open_system(&bus->bus) < 0 ||
-      sd_bus_add_match(bus->bus, &bus->match, kMatch, OnSignal, bus) < 0) {
+  // (An owner takes what a call made only once its statement ends.)
+  bool opened = sd_bus_open_system(bus::Out(bus->bus)) >= 0;
+  if (!opened ||
+      sd_bus_add_match(bus->bus.get(), bus::Out(bus->match), kMatch, OnSignal, bus) < 0) {
     CloseNotifierBus(bus);
     return nullptr;
   }
@@ -50,23 +55,20 @@ NotifierBus* OpenNotifierBus(NotifierCallback callback, void* context) {
 }
 
 void CloseNotifierBus(NotifierBus* bus) {
-  if (bus == nullptr) return;
-  sd_bus_slot_unref(bus->match);
-  sd_bus_flush_close_unref(bus->bus);
   delete bus;
 }
 
 void NotifierBusPollTarget(NotifierBus* bus, int* fd, short* events) {
-  *fd = sd_bus_get_fd(bus->bus);
-  int wanted = sd_bus_get_events(bus->bus);
+  *fd = sd_bus_get_fd(bus->bus.get());
+  int wanted = sd_bus_get_events(bus->bus.get());
   *events = static_cast<short>(wanted > 0 ? wanted : 0);
 }
 
 bool DispatchNotifierBus(NotifierBus* bus) {
   int processed;
-  while ((processed = sd_bus_process(bus->bus, nullptr)) > 0) {
+  while ((processed = sd_bus_process(bus->bus.get(), nullptr)) > 0) {
   }
-  return processed == 0 && sd_bus_is_open(bus->bus) > 0;
+  return processed == 0 && sd_bus_is_open(bus->bus.get()) > 0;
 }
 
 }  // namespace plat::spool::cups

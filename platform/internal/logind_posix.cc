@@ -9,42 +9,20 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
+#include "platform/bus_owners_posix.h"
 #include "platform/window.h"
 
 namespace plat::posix {
 
-namespace {
-
-struct SlotUnref {
-  void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
-};
-struct BusClose {
-  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-using Slot = std::unique_ptr<sd_bus_slot, SlotUnref>;
-
-// Fills an owner from a call that makes a slot.
-class SlotOut {
- public:
-  explicit SlotOut(Slot& owner) : owner_(owner) {}
-  ~SlotOut() { owner_.reset(made_); }
-  operator sd_bus_slot**() { return &made_; }
-
- private:
-  Slot& owner_;
-  sd_bus_slot* made_ = nullptr;
-};
-
-}  // namespace
-
 // The slots go before the bus.
 struct LogindWatch {
-  std::unique_ptr<sd_bus, BusClose> bus;
-  Slot sleepMatch;
-  Slot shutdownMatch;
-  Slot ownerMatch;
-  Slot inhibitCall;
+  bus::BusPtr bus;
+  bus::SlotPtr sleepMatch;
+  bus::SlotPtr shutdownMatch;
+  bus::SlotPtr ownerMatch;
+  bus::SlotPtr inhibitCall;
   int lock = -1;
   bool ended = false;
   std::string who;
@@ -79,7 +57,7 @@ int OnInhibitReply(sd_bus_message* reply, void* data, sd_bus_error*) {
 }
 
 bool TakeLock(LogindWatch* watch) {
-  return sd_bus_call_method_async(watch->bus.get(), SlotOut(watch->inhibitCall), kLogind,
+  return sd_bus_call_method_async(watch->bus.get(), bus::Out(watch->inhibitCall), kLogind,
                                   kManagerPath, kManager, "Inhibit", OnInhibitReply, watch, "ssss",
                                   "sleep:shutdown", watch->who.c_str(), watch->why.c_str(),
                                   "delay") >= 0;
@@ -100,13 +78,9 @@ int OnOwnerChanged(sd_bus_message* signal, void* data, sd_bus_error*) {
 }
 
 bool FollowOwner(LogindWatch* watch) {
-  const std::string rule = std::string(
-                               "type='signal',sender='org.freedesktop.DBus',"
-                               "path='/org/freedesktop/DBus',interface='org.freedesktop."
-                               "DBus',member='NameOwnerChanged',arg0='") +
-                           kLogind + "'";
-  return sd_bus_add_match_async(watch->bus.get(), SlotOut(watch->ownerMatch), rule.c_str(),
-                                OnOwnerChanged, nullptr, watch) >= 0;
+  return sd_bus_add_match_async(watch->bus.get(), bus::Out(watch->ownerMatch),
+                                bus::NameOwnerChangedRule(kLogind).c_str(), OnOwnerChanged, nullptr,
+                                watch) >= 0;
 }
 
 // A signal with one boolean: *start, false when it carries none.
@@ -141,8 +115,9 @@ bool IsQuery(const PowerNotice& notice) {
          (notice.message == kWmPowerBroadcast && notice.wParam == kPbtApmQuerySuspend);
 }
 
-bool Match(LogindWatch* watch, Slot* slot, const char* member, sd_bus_message_handler_t handler) {
-  return sd_bus_match_signal_async(watch->bus.get(), SlotOut(*slot), kLogind, kManagerPath,
+bool Match(LogindWatch* watch, bus::SlotPtr* slot, const char* member,
+           sd_bus_message_handler_t handler) {
+  return sd_bus_match_signal_async(watch->bus.get(), bus::Out(*slot), kLogind, kManagerPath,
                                    kManager, member, handler, nullptr, watch) >= 0;
 }
 
@@ -155,14 +130,11 @@ uint64_t MonotonicMicroseconds() {
 }  // namespace
 
 LogindWatch* OpenLogindWatch(const char* who, const char* why) {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_system(&bus) < 0) return nullptr;
+  bus::BusPtr opened;
+  if (sd_bus_open_system(bus::Out(opened)) < 0) return nullptr;
   auto* watch = new (std::nothrow) LogindWatch;
-  if (watch == nullptr) {
-    sd_bus_flush_close_unref(bus);
-    return nullptr;
-  }
-  watch->bus.reset(bus);
+  if (watch == nullptr) return nullptr;
+  watch->bus = std::move(opened);
   watch->who = who != nullptr ? who : "";
   watch->why = why != nullptr ? why : "";
   // Following the owner first: a logind that comes after the request below is met.
