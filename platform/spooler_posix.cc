@@ -26,8 +26,8 @@ constexpr uint64_t kKeptListMs = 1000;
 
 // Per thread, so the sizing call and the filling call of one caller see the
 // same list, as they would on a spooler that did not change in between, and the
-// spooler is asked once. The entries stay between calls: a thread that lists
-// the same printers again reuses their room.
+// spooler is asked once. A backend that lists into the entries' room has them
+// kept between calls, so a thread that lists the same printers again reuses it.
 struct ThreadList {
   std::vector<PrinterEntry> printers;
   SpoolerKind kind = SpoolerKind::kNone;
@@ -55,11 +55,10 @@ void KeepList() {
   threadList.kept = true;
 }
 
-// The CUPS backend fills the list into the room of the one before, so its
-// entries stay for the thread's next call; any other list is a new one each
-// time, and is freed unless kept for the filling call.
+// Entries that the backend lists into stay for the thread's next call; any
+// other list is freed unless kept for the filling call.
 void ReleaseUnlessReused() {
-  if (threadList.kept || threadList.kind == SpoolerKind::kCups) return;
+  if (threadList.kept || BackendOf(threadList.kind).listsIntoRoom) return;
   std::vector<PrinterEntry>().swap(threadList.printers);
 }
 

@@ -29,7 +29,7 @@ bool NoDefaultEntry(const std::string&, std::string*) {
   return false;
 }
 
-const SpoolBackend kNoBackend = {ListNone, FindNone, RereadNone, NotifyNone, NoDefaultEntry};
+const SpoolBackend kNoBackend = {ListNone, FindNone, RereadNone, NotifyNone, NoDefaultEntry, false};
 
 // In the order of SpoolerKind.
 const SpoolBackend* const kBackends[] = {&kNoBackend, &kSpoolDirBackend, &kCupsBackend};

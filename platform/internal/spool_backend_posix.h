@@ -32,6 +32,9 @@ struct SpoolBackend {
   ChangeNotification (*notify)(PrinterObject* printer, uint32_t filter);
   // The "windows" "device" profile entry; false when there is none.
   bool (*defaultEntry)(const std::string& dir, std::string* entry);
+  // Whether list assigns into the room of the entries it is given, so that a
+  // thread keeps them for its next list; else they are freed after each call.
+  bool listsIntoRoom;
 };
 
 extern const SpoolBackend kSpoolDirBackend;

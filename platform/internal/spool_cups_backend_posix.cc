@@ -46,6 +46,7 @@ bool DefaultEntry(const std::string&, std::string* entry) {
 
 }  // namespace
 
-const SpoolBackend kCupsBackend = {ListQueues, FindQueue, RereadQueue, NotifyQueue, DefaultEntry};
+const SpoolBackend kCupsBackend = {ListQueues,  FindQueue,    RereadQueue,
+                                   NotifyQueue, DefaultEntry, true};
 
 }  // namespace plat::spool::posix

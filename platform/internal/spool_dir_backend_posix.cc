@@ -58,7 +58,7 @@ void ListPrinters(const std::string& dir, std::vector<PrinterEntry>* printers) {
 
 }  // namespace
 
-const SpoolBackend kSpoolDirBackend = {ListPrinters, FindPrinter, RereadPrinter, NotifyPrinter,
-                                       ReadDefaultEntry};
+const SpoolBackend kSpoolDirBackend = {ListPrinters,  FindPrinter,      RereadPrinter,
+                                       NotifyPrinter, ReadDefaultEntry, false};
 
 }  // namespace plat::spool::posix
