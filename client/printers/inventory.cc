@@ -113,11 +113,11 @@ bool IsNtPlatform() {
 }
 
 uint32_t EnumerateInto(EnumBuffer* buffer, uint32_t* returned) {
+  *buffer = EnumBuffer{};
   *returned = 0;
   uint32_t needed = 0;
-  // A buffer kept from before is tried as it is; otherwise only the size counts
-  // at first, and that call runs outside the lock.
-  if (buffer->size == 0) Enumerate(nullptr, 0, &needed, returned);
+  // Only the size counts here; this call runs outside the lock.
+  Enumerate(nullptr, 0, &needed, returned);
   for (int call = 1;; ++call) {
     uint32_t size = needed + kSizeMargin;
     if (buffer->size < size) {

@@ -45,7 +45,7 @@ void ResetInventoryStateForTesting();
 // The NT family; asked once, then the stored answer.
 bool IsNtPlatform();
 
-// Room for the spooler's records, kept by a caller who enumerates again.
+// The spooler's records as one enumeration gave them.
 struct EnumBuffer {
   std::unique_ptr<unsigned char[]> bytes;
   uint32_t size = 0;
@@ -53,8 +53,7 @@ struct EnumBuffer {
 
 // 0 and the spooler's level-2 records in *buffer (of the caller's text family:
 // wide on the NT family), their count in *returned; or the spooler's error code
-// as EnumerateSpoolerPrinters gives it. The buffer grows when it is too small,
-// and is tried as it is first when it has room already.
+// as EnumerateSpoolerPrinters gives it.
 uint32_t EnumerateInto(EnumBuffer* buffer, uint32_t* returned);
 
 // 0 and the printers, or the spooler's error code (ERROR_INSUFFICIENT_BUFFER
