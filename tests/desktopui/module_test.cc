@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -15,6 +13,7 @@
 #include "platform/process.h"
 #include "tests/client_scenario/scripted_server.h"
 #include "tests/desktopui/desktop.h"
+#include "tests/platform/env_guard_posix.h"
 #include "platform/wait.h"
 
 #define TXT(s) reinterpret_cast<const pl_char16*>(u##s)
@@ -43,19 +42,9 @@ class DesktopUiModule : public ::testing::Test {
     ended.reset();
     plShutdown();
     StopDesktop(&d, HasFailure());
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-      plat::SetEnvVar(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
   }
   // NAME=value entries, put back at the end of the test.
-  void UseEnvironment(const std::vector<std::string>& entries) {
-    for (const std::string& entry : entries) {
-      std::string name = entry.substr(0, entry.find('='));
-      std::string old;
-      saved_.emplace_back(name,
-                          plat::GetEnvVar(name.c_str(), &old) ? std::optional(old) : std::nullopt);
-      plat::SetEnvVar(name.c_str(), entry.substr(name.size() + 1).c_str());
-    }
-  }
+  void UseEnvironment(const std::vector<std::string>& entries) { env_.SetEntries(entries); }
   void UseBus(const std::string& address) {
     UseEnvironment({"DBUS_SESSION_BUS_ADDRESS=" + address});
   }
@@ -79,7 +68,7 @@ class DesktopUiModule : public ::testing::Test {
   Desktop d;
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  EnvGuard env_;
 };
 
 TEST_F(DesktopUiModule, WithoutASessionBusNothingStartsAndNothingWaits) {

@@ -23,6 +23,13 @@ class EnvGuard {
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     plat::SetEnvVar(name, value);
   }
+  // Each "NAME=VALUE" entry.
+  void SetEntries(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+      size_t equals = entry.find('=');
+      Set(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str());
+    }
+  }
   // The three variables the locale is taken from.
   void Locale(const char* lcAll, const char* lcMessages, const char* lang) {
     Set("LC_ALL", lcAll);

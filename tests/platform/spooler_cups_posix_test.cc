@@ -86,12 +86,7 @@ class CupsSpooler : public ::testing::Test {
     pt::StopPrivateCupsd(&cupsd_);
   }
 
-  void UseBus(bool withBus) {
-    for (const std::string& entry : pt::CupsClientEnvironment(cupsd_, withBus)) {
-      size_t equals = entry.find('=');
-      env_.Set(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str());
-    }
-  }
+  void UseBus(bool withBus) { env_.SetEntries(pt::CupsClientEnvironment(cupsd_, withBus)); }
   void Cups(const std::vector<std::string>& argv) {
     std::string output;
     ASSERT_TRUE(pt::RunCupsCommand(cupsd_, argv, &output)) << argv[0] << ": " << output;

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <deque>
 #include <string>
 
 #include "client/app/client_state.h"
@@ -14,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/testing/private_cupsd_posix.h"
 #include "platform/testing/spooler_for_testing.h"
-#include "tests/printers/env_var.h"
+#include "tests/platform/env_guard_posix.h"
 #include "tests/printers/settings_fixture.h"
 
 #if defined(__has_feature)
@@ -62,10 +61,7 @@ class CupsPoll : public SettingsTest {
     SettingsTest::SetUp();
     std::string why;
     ASSERT_TRUE(pt::StartPrivateCupsd("poll", &cupsd_, &why)) << why;
-    for (const std::string& entry : pt::CupsClientEnvironment(cupsd_, true)) {
-      size_t equals = entry.find('=');
-      env_.emplace_back(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str());
-    }
+    env_.SetEntries(pt::CupsClientEnvironment(cupsd_, true));
     cupsSetServer(nullptr);
     ASSERT_TRUE(plat::spool::SetSpoolerOverrideForTesting("cups"));
     // A poll every 1.1 s: the test sees each one end before the next begins,
@@ -123,7 +119,7 @@ class CupsPoll : public SettingsTest {
   }
 
   pt::PrivateCupsd cupsd_;
-  std::deque<ScopedEnvVar> env_;
+  EnvGuard env_;
 };
 
 TEST_F(CupsPoll, APollOfAnUnchangedListAllocatesNothingPerQueue) {
